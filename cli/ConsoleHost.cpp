@@ -1,0 +1,78 @@
+#include "ConsoleHost.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnSigInt(int) {
+  gInterrupted = 1;
+  std::signal(SIGINT, SIG_DFL);
+}
+
+std::string Clock(long long seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return buf;
+}
+
+}  // namespace
+
+TConsoleHost::TConsoleHost(bool quiet) : FQuiet(quiet), FTerminal(isatty(STDERR_FILENO) == 1) {}
+
+void TConsoleHost::InstallInterruptHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSigInt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TConsoleHost::Interrupted() const { return gInterrupted != 0; }
+
+void TConsoleHost::ProcessMessages() {
+  THeadlessHost::ProcessMessages();
+  if (gInterrupted && !FAbortSent) {
+    FAbortSent = true;
+    EndProgressLine();
+    if (!FQuiet) std::fprintf(stderr, "orvalo-cli: aborting...\n");
+    if (OnAbort) OnAbort();
+  }
+}
+
+void TConsoleHost::ShowMessage(const std::string& text) {
+  THeadlessHost::ShowMessage(text);
+  EndProgressLine();
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  std::fprintf(stderr, "orvalo-cli: %s\n", line.c_str());
+}
+
+void TConsoleHost::EndProgressLine() {
+  if (!FLineOpen) return;
+  std::fprintf(stderr, "\r\033[K");
+  FLineOpen = false;
+}
+
+void TConsoleHost::TileProgress(long long done, long long total) {
+  if (FQuiet || !FTerminal || total <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (done == 0) FJobStart = now;
+  if (done != 0 && done != total && now - FLastDraw < std::chrono::milliseconds(100)) return;
+  FLastDraw = now;
+  const int width = 30;
+  const int filled = static_cast<int>(done * width / total);
+  std::string bar(filled, '#');
+  bar.append(width - filled, '-');
+  std::string left = "--:--:--";
+  const double elapsed = std::chrono::duration<double>(now - FJobStart).count();
+  if (done > 0) left = Clock(static_cast<long long>(elapsed * (total - done) / done + 0.5));
+  std::fprintf(stderr, "\r[%s] %lld/%lld tiles %3lld%%  left %s\033[K", bar.c_str(), done, total,
+               done * 100 / total, left.c_str());
+  FLineOpen = true;
+  if (done == total) EndProgressLine();
+}

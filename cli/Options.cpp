@@ -1,0 +1,121 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cstring>
+#include <functional>
+
+#include "EyeEngine.h"
+
+namespace {
+
+bool ParseInt(const std::string& s, int lo, int hi, int& out) {
+  int v = 0;
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// --eye takes 0..11 or a short name: the mask file's name without ".eye"
+// (orvalo, orvalo_inv, cross, ...), or the list's own caption.
+bool ParseEye(const std::string& s, int& out) {
+  if (ParseInt(s, 0, 11, out)) return true;
+  for (int i = 0; i < 12; ++i) {
+    std::string file = EyeFileName(i);
+    file.resize(file.size() - 4);
+    if (s == file || s == EyeTypeName(i)) {
+      out = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct OptionRow {
+  const char* name;
+  bool takesValue;
+  const char* help;
+  std::function<bool(TCliOptions&, const std::string&)> apply;
+};
+
+const std::vector<OptionRow>& Rows() {
+  static const std::vector<OptionRow> rows = {
+      {"--eye", true, "NAME|0-11  eye mask (orvalo, orvalo_inv, cross, cross_inv, diag, diag_inv,\n"
+                      "                    flower, flower_inv, heart, heart_inv, quads, quads_inv); default orvalo",
+       [](TCliOptions& o, const std::string& v) { return ParseEye(v, o.Settings.ComboBox1); }},
+      {"--gray", false, "          gray output (default)",
+       [](TCliOptions& o, const std::string&) { return o.Settings.cb2 = true; }},
+      {"--color", false, "          colour output, one pass per channel",
+       [](TCliOptions& o, const std::string&) { return !(o.Settings.cb2 = false); }},
+      {"--cross", false, "          overlapping tiles (Cross Frames, default)",
+       [](TCliOptions& o, const std::string&) { return o.Settings.cb3 = true; }},
+      {"--no-cross", false, "          abutting tiles",
+       [](TCliOptions& o, const std::string&) { return !(o.Settings.cb3 = false); }},
+      {"--level", true, "0-5       accuracy of overlapping tiles: 0 ideal (slowest) ... 5 very poor\n"
+                        "                    (fastest); default 1",
+       [](TCliOptions& o, const std::string& v) { return ParseInt(v, 0, 5, o.Settings.TrackBar2); }},
+      {"--masks", true, "DIR       folder holding the eye mask files",
+       [](TCliOptions& o, const std::string& v) { return !(o.MaskDir = v).empty(); }},
+      {"--quiet", false, "          no progress display",
+       [](TCliOptions& o, const std::string&) { return o.Quiet = true; }},
+      {"--help", false, "          show this text",
+       [](TCliOptions& o, const std::string&) { return o.Help = true; }},
+      {"--version", false, "          show the version",
+       [](TCliOptions& o, const std::string&) { return o.Version = true; }},
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string text =
+      "Usage: orvalo-cli [OPTIONS] INPUT OUTPUT\n"
+      "Gives a picture (.bmp, .jpg) the Orvalo look, tile by tile through an eye mask.\n"
+      "The output is a BMP file when its name ends in .bmp, a JPEG file otherwise.\n\n"
+      "Options:\n";
+  for (const OptionRow& r : Rows()) text += std::string("  ") + r.name + " " + r.help + "\n";
+  text +=
+      "\nExit status: 0 done, 1 the job failed or was refused (message on stderr),\n"
+      "2 usage error, 130 interrupted by Ctrl-C (the partial result is still written).\n";
+  return text;
+}
+
+std::string ParseOptions(int argc, char** argv, TCliOptions& out) {
+  std::vector<std::string> positional;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (optionsDone || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsDone = true;
+      continue;
+    }
+    std::string value;
+    const auto eq = arg.find('=');
+    const bool inlineValue = eq != std::string::npos;
+    if (inlineValue) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : Rows())
+      if (arg == r.name) row = &r;
+    if (!row) return "unknown option " + arg;
+    if (row->takesValue && !inlineValue) {
+      if (i + 1 >= argc) return "option " + arg + " needs a value";
+      value = argv[++i];
+    } else if (!row->takesValue && inlineValue) {
+      return "option " + arg + " takes no value";
+    }
+    if (!row->apply(out, value)) return "bad value for " + arg + ": " + value;
+  }
+  if (out.Help || out.Version) return "";
+  if (positional.size() != 2) return "expected INPUT and OUTPUT";
+  out.Settings.Edit1 = positional[0];
+  out.Settings.Edit2 = positional[1];
+  return "";
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The eye transform engine: cuts an image into square tiles, takes each
+// tile into the frequency domain column by column, filters it against the
+// eye mask's spectrum, transforms it back, maps it onto levels 0..255 and
+// averages the levels that overlapping tiles give each pixel.
+//
+// TEyeEngine also holds the state that the front end and the jobs share
+// (FCancel, FRunning, FStartTime, FSrcBitmap, FDstBitmap). It reaches the
+// front end only through IOrvaloHost. Everything runs on the job's thread;
+// methods marked "pumps" call IOrvaloHost::ProcessMessages, inside which
+// any front-end handler (Abort among them) may run.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Bitmap24.h"
+#include "Host.h"
+#include "Matrix.h"
+
+// Eye type index 0..11 -> mask file name; any other index -> "orvalo.eye".
+const char* EyeFileName(int index);
+// Display name of an eye type 0..11 (the ComboBox1 items).
+const char* EyeTypeName(int index);
+
+// Tile side for an image of w x h (shorter side below 4 still gives 4).
+int TileSizeFor(int width, int height);
+// Distance between neighbouring tiles for side N. Never 0 and never above
+// N, so the walk always advances and leaves no pixel uncovered.
+int TileStep(int N, bool crossFrames, int level);
+// The tile corners along one axis of length `extent` (the last one moved
+// back to end at the edge), in walk order.
+int TileCornerCount(int extent, int N, int step);
+
+class TEyeEngine {
+ public:
+  explicit TEyeEngine(IOrvaloHost& host);
+  virtual ~TEyeEngine();
+  TEyeEngine(const TEyeEngine&) = delete;
+  TEyeEngine& operator=(const TEyeEngine&) = delete;
+
+  // ---- Shared state -------------------------------------------------------
+  std::atomic<bool> FCancel{false};  // stop requested; cleared at job end
+  bool FRunning = false;             // a job is under way
+  double FStartTime = 0;             // when Start was pressed (TDateTime)
+  std::unique_ptr<Bitmap24> FSrcBitmap;  // the image being transformed
+  std::unique_ptr<Bitmap24> FDstBitmap;  // the transformed image (preview)
+
+  // ---- Whole-image transform ---------------------------------------------
+  // Turns `source` (FSrcBitmap) into FDstBitmap. Pumps. Shows
+  // "Frame too small!" and returns, allocating nothing, when the tile side
+  // exceeds the image. On abort the composition is skipped and FDstBitmap
+  // keeps the input overlaid with the preview pixels so far. Planes are
+  // freed on every way out; the engine matrices live until the job ends.
+  void ProcessImage(const Bitmap24* source);
+
+  // ---- Matrices ---------------------------------------------------------
+  // Makes sure `ref` holds a matrix of side FTileSize and returns it; null
+  // when FCancel is set, or after "Alocate Memory Error!" (which also asks
+  // the host to end and raises FCancel so the job unwinds).
+  Matrix* AllocMatrix(MatrixRef& ref);
+  void FreeMatrix(MatrixRef& ref);
+  // Copies all values; nothing when either side is absent.
+  void CopyMatrix(const Matrix* source, Matrix* target);
+  static int PowerOfTwo(int k);
+
+  // ---- Tile road ----------------------------------------------------------
+  // Reads the N x N tile at (FTileX, FTileY) of `bitmap` by FChannel into
+  // `ref` (allocated when absent) and replaces it by its column spectrum.
+  // Pumps after every row; on cancel the matrix is freed and `ref` is null.
+  void ReadTile(const Bitmap24& bitmap, MatrixRef& ref);
+  // Builds FEyeSpectrum, FEyeMax and FEyeMin for FTileSize and the eye type.
+  // A missing or unreadable mask file acts as a white mask, silently.
+  void LoadEyeMask();
+  // Largest and smallest value of `m`; nothing when `m` is absent. Pumps
+  // after every column and stops early on cancel.
+  void FindMinMax(const Matrix* m, double& max, double& min);
+  // Filters FTileSpectrum in place against FEyeSpectrum. Pumps.
+  void ApplyEye();
+  // Transforms FTileSpectrum back, maps it onto levels and accumulates
+  // them into the planes, painting preview pixels into FDstBitmap. Pumps.
+  void RestoreTile();
+  // Level 0..255 of element (x, y) of a restored tile by FOutMax/FOutMin.
+  int PixelLevel(const Matrix* m, int x, int y) const;
+
+  // ---- Engine state -----------------------------------------------------
+  int FImageWidth = 0, FImageHeight = 0;
+  int FTileSize = 0;
+  int FTileX = 0, FTileY = 0;
+  int FChannel = -1;  // -1 gray, 0 red, 1 green, 2 blue
+  MatrixRef FTileSpectrum, FEyeSpectrum, FWorkRe, FWorkIm;
+  double FEyeMax = 0, FEyeMin = 0;
+  double FTileMax = 0, FTileMin = 0;
+  double FOutMax = 0, FOutMin = 0;
+  std::array<std::unique_ptr<uint32_t[]>, 3> FSum, FCount, FAverage;
+
+  // Shortest interval between two real pumps. The engine asks to pump far
+  // more often than that (every row and column); asks within the budget
+  // are dropped so the cost of pumping stays small. Tests set it to zero.
+  std::chrono::microseconds FPumpBudget{20000};
+  // Set by an allocation failure ("Alocate Memory Error!"); the program is
+  // ending and the job must not produce output. Cleared when a job starts.
+  bool FOutOfMemory = false;
+
+ protected:
+  // Loads a picture file (the eye mask). Returns false when it cannot be
+  // read; the engine itself has no file reader.
+  virtual bool LoadMaskPicture(const std::string& path, Bitmap24& out);
+  // Pumps when the budget has run out: "Pump(); if (FCancel) stop".
+  void Pump();
+  // Shows "Alocate Memory Error!", asks the host to end, raises FCancel.
+  void MemoryError();
+
+  IOrvaloHost& FHost;
+
+ private:
+  bool AllocPlanes(bool colour);
+  void FreePlanes();
+  void ProcessTile(const Bitmap24& source, bool gray);
+  void ComposeImage(bool colour);
+
+  std::chrono::steady_clock::time_point FLastPump{};
+};

@@ -1,0 +1,157 @@
+// The whole-image transform: tile side, tile walk and composition.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "EyeEngine.h"
+
+int TileSizeFor(int width, int height) {
+  const int m = std::min(width, height);
+  int N = TEyeEngine::PowerOfTwo(5);
+  for (int i = 4; i <= 12; ++i) {
+    if (TEyeEngine::PowerOfTwo(i) > m) {
+      N = TEyeEngine::PowerOfTwo(i - 1);
+      break;
+    }
+  }
+  return N / 2;
+}
+
+int TileStep(int N, bool crossFrames, int level) {
+  int step;
+  if (!crossFrames) {
+    step = N;
+  } else {
+    switch (level) {
+      case 0: step = 1; break;
+      case 1: step = 4; break;
+      case 2: step = 8; break;
+      case 3: step = N / 8; break;
+      case 4: step = N / 4; break;
+      default: step = N / 2; break;
+    }
+  }
+  // A step of 0 (side 4 at level 3) would never advance; a step beyond the
+  // side (side 4 at level 2) would leave stripes that no tile covers.
+  return std::clamp(step, 1, N);
+}
+
+int TileCornerCount(int extent, int N, int step) {
+  int count = 0;
+  for (int p = 0; p < extent; p += step) {
+    ++count;
+    if (p + N >= extent) break;
+  }
+  return count;
+}
+
+bool TEyeEngine::AllocPlanes(bool colour) {
+  const std::size_t n = static_cast<std::size_t>(FImageWidth) * FImageHeight;
+  const int planes = colour ? 3 : 1;
+  try {
+    for (int k = 0; k < planes; ++k) {
+      FSum[k].reset(new uint32_t[n]());
+      FCount[k].reset(new uint32_t[n]());
+      // Preview averages: once per image rather than once per tile; every
+      // value is written before it is read, so the output is the same.
+      if (colour) FAverage[k].reset(new uint32_t[n]());
+    }
+  } catch (const std::bad_alloc&) {
+    FreePlanes();
+    MemoryError();
+    return false;
+  }
+  return true;
+}
+
+void TEyeEngine::FreePlanes() {
+  for (int k = 0; k < 3; ++k) {
+    FSum[k].reset();
+    FCount[k].reset();
+    FAverage[k].reset();
+  }
+}
+
+void TEyeEngine::ProcessTile(const Bitmap24& source, bool gray) {
+  if (gray) {
+    FChannel = -1;
+    ReadTile(source, FTileSpectrum);
+  }
+  if (!FEyeSpectrum) LoadEyeMask();
+  FChannel = -1;
+  if (gray) {
+    ApplyEye();
+    RestoreTile();
+  } else {
+    for (int k = 0; k < 3; ++k) {
+      FChannel = k;
+      ReadTile(source, FTileSpectrum);
+      ApplyEye();
+      RestoreTile();
+      FHost.PaintBox1Paint();
+    }
+  }
+  FHost.PaintBox1Paint();
+}
+
+void TEyeEngine::ComposeImage(bool colour) {
+  const int W = FImageWidth, H = FImageHeight;
+  for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < H; ++y) {
+      if (FCancel) return;
+      const std::size_t i = static_cast<std::size_t>(y) * W + x;
+      uint32_t a[3];
+      for (int k = 0; k < 3; ++k) {
+        const int p = colour ? k : 0;
+        a[k] = FCount[p][i] ? FSum[p][i] / FCount[p][i] : 0;
+      }
+      if (FDstBitmap)
+        FDstBitmap->SetPixel(x, y, uint8_t(a[0]) | (uint32_t(uint8_t(a[1])) << 8) |
+                                       (uint32_t(uint8_t(a[2])) << 16));
+    }
+  }
+}
+
+void TEyeEngine::ProcessImage(const Bitmap24* source) {
+  if (!source) return;
+  const int W = source->Width(), H = source->Height();
+  FImageWidth = W;
+  FImageHeight = H;
+  const int N = TileSizeFor(W, H);
+  FTileSize = N;
+  if (N > W || N > H) {
+    FHost.ShowMessage("Frame too small!");
+    return;
+  }
+  const TJobSettings settings = FHost.JobSettings();
+  const bool gray = settings.cb2;
+  if (!AllocPlanes(!gray)) return;
+  FTileX = FTileY = 0;
+  const int step = TileStep(N, settings.cb3, settings.TrackBar2);
+
+  const long long total =
+      static_cast<long long>(TileCornerCount(W, N, step)) * TileCornerCount(H, N, step);
+  long long done = 0;
+  FHost.TileProgress(0, total);
+  for (int x0 = 0; x0 < W && !FCancel; x0 += step) {
+    if (x0 + N < W) {
+      FTileX = x0;
+    } else {
+      FTileX = W - N;
+      x0 = W;
+    }
+    for (int y0 = 0; y0 < H && !FCancel; y0 += step) {
+      if (y0 + N < H) {
+        FTileY = y0;
+      } else {
+        FTileY = H - N;
+        y0 = H;
+      }
+      ProcessTile(*source, gray);
+      FHost.TileProgress(++done, total);
+    }
+  }
+  ComposeImage(!gray);
+  FHost.PaintBox1Paint();
+  FreePlanes();
+}

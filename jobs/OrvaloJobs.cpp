@@ -1,0 +1,84 @@
+// Job control: the Start/Abort button and the dispatch by extension.
+#include "OrvaloJobs.h"
+
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "PictureFiles.h"
+
+TOrvaloJobs::TOrvaloJobs(IOrvaloHost& host) : TEyeEngine(host) {}
+
+void TOrvaloJobs::BitBtn2Click() {
+  if (FRunning) {
+    FCancel = true;
+    FHost.SetTrayAnimate(false);
+    FHost.SetTrayHint("Orvalo");
+    FHost.SetBitBtn2Caption("Canceling...");
+    return;
+  }
+  FRunning = true;
+  FOutOfMemory = false;
+  FStartTime = FHost.Now();
+  FHost.SetBitBtn2Caption("Cancel!");
+  FHost.SetInputsEnabled(false);
+  FHost.SetTrayAnimate(true);
+  // No exception crosses this handler: a failed read or write is shown like
+  // any other message and the window still comes back to idle.
+  try {
+    RunJob();
+  } catch (const std::bad_alloc&) {
+    MemoryError();
+  } catch (const std::exception& e) {
+    FHost.ShowMessage(e.what());
+  }
+  EndJob();
+}
+
+void TOrvaloJobs::EndJob() {
+  FHost.SetBitBtn2Caption("Start!");
+  FRunning = false;
+  FCancel = false;
+  FHost.SetTrayAnimate(false);
+  FHost.SetTrayHint("Orvalo");
+  FreeMatrix(FTileSpectrum);
+  FreeMatrix(FEyeSpectrum);
+  FreeMatrix(FWorkRe);
+  FreeMatrix(FWorkIm);
+  FDstBitmap.reset();
+  FSrcBitmap.reset();
+  FHost.SetInputsEnabled(true);
+}
+
+void TOrvaloJobs::RunJob() {
+  const std::string name = FHost.JobSettings().Edit1;
+  const std::string ext = UpperExtension(name);
+  if (ext == ".BMP") {
+    RunBitmapJob();
+  } else if (ext == ".JPG") {
+    RunJpegJob();
+  } else {
+    RunVideoJob(name);
+  }
+}
+
+void TOrvaloJobs::RunVideoJob(const std::string&) { FHost.ShowMessage("Unable to open file"); }
+
+bool TOrvaloJobs::LoadMaskPicture(const std::string& path, Bitmap24& out) {
+  try {
+    out = ReadBmpFile(path);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string DefaultMaskFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string exeDir = ec ? std::string("./") : exe.parent_path().string() + "/";
+  if (std::filesystem::exists(exeDir + EyeFileName(0), ec)) return exeDir;
+  const std::string installed = ORVALO_INSTALL_DATADIR;
+  if (std::filesystem::exists(installed + EyeFileName(0), ec)) return installed;
+  return exeDir;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Job control and the picture job on top of the engine.
+//
+// One job runs at a time, inside BitBtn2Click, on the front end's thread.
+// A second BitBtn2Click arriving from inside a pump of the running job
+// only requests the abort. The video road plugs in by overriding
+// RunVideoJob.
+#include <string>
+
+#include "Bitmap24.h"
+#include "EyeEngine.h"
+
+class TOrvaloJobs : public TEyeEngine {
+ public:
+  explicit TOrvaloJobs(IOrvaloHost& host);
+
+  // The Start/Abort button. Idle: locks the inputs, runs the job named by
+  // the settings, then returns the front end to idle and releases what
+  // the job kept, whatever way the job ended (a picture that cannot be
+  // read or written is shown as a message first). Running: raises FCancel,
+  // shows "Canceling..." and returns at once. Pumps (through the job).
+  void BitBtn2Click();
+
+  // Runs exactly one job, chosen by the input name's extension alone:
+  // ".BMP" a bitmap job, ".JPG" a JPEG job, anything else a video job.
+  // Throws PictureError for a picture file that cannot be read or written.
+  void RunJob();
+  void RunBitmapJob();
+  void RunJpegJob();
+  // Draws `picture` into FDstBitmap and FSrcBitmap (created when absent),
+  // transforms it and writes FDstBitmap to the output name. Nothing when
+  // `picture` is null; the caller keeps ownership.
+  void ProcessPicture(const Bitmap24* picture);
+
+ protected:
+  // The video branch of RunJob. Without a video road: "Unable to open file".
+  virtual void RunVideoJob(const std::string& inputName);
+  // Eye mask pictures are BMP files.
+  bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;
+
+ private:
+  // The end-of-job steps of the Start/Abort button.
+  void EndJob();
+  // Size check, transform, output and the closing texts of a picture job.
+  void FinishPictureJob(const Bitmap24& picture, double jobStart);
+};
+
+// Where the eye masks are: the executable's folder when it holds them, else
+// the installed data folder (share/orvalo/), else the executable's folder.
+// Always ends with '/'.
+std::string DefaultMaskFolder();

@@ -1,0 +1,56 @@
+// The picture job: one BMP or JPEG picture in, one picture file out.
+#include <new>
+
+#include "OrvaloJobs.h"
+#include "PictureFiles.h"
+
+void TOrvaloJobs::RunBitmapJob() {
+  const double jobStart = FHost.Now();
+  FHost.SetStatusPanel(3, "Bitmap");
+  FHost.SetTrayHint("Orvalo\nCalculating...");
+  const Bitmap24 picture = ReadBmpFile(FHost.JobSettings().Edit1);
+  FinishPictureJob(picture, jobStart);
+}
+
+void TOrvaloJobs::RunJpegJob() {
+  const double jobStart = FHost.Now();
+  FHost.SetStatusPanel(3, "Bitmap");
+  FHost.SetTrayHint("Orvalo\nCalculating...");
+  const Bitmap24 picture = ReadJpegFile(FHost.JobSettings().Edit1);
+  FinishPictureJob(picture, jobStart);
+}
+
+void TOrvaloJobs::FinishPictureJob(const Bitmap24& picture, double jobStart) {
+  if (picture.Width() < 128 || picture.Height() < 128) {
+    FHost.ShowMessage("Image too small for Orvalo!\nPlease select another image.");
+    return;
+  }
+  ProcessPicture(&picture);
+  const double now = FHost.Now();
+  FHost.SetLabel1("Complete");
+  FHost.SetStatusPanel(1, "Complete");
+  FHost.SetStatusPanel(2, "Last:" + FHost.TimeToStr(now - jobStart));
+  FHost.SetProgressPosition(0);
+}
+
+void TOrvaloJobs::ProcessPicture(const Bitmap24* picture) {
+  if (!picture) return;
+  const int w = picture->Width(), h = picture->Height();
+  // The loaded picture is already the 24-bit working form, and the result
+  // is written straight from FDstBitmap, so no further copies are made.
+  try {
+    if (!FDstBitmap) FDstBitmap = std::make_unique<Bitmap24>(w, h);
+    if (!FSrcBitmap) FSrcBitmap = std::make_unique<Bitmap24>(w, h);
+  } catch (const std::bad_alloc&) {
+    MemoryError();
+    return;
+  }
+  FDstBitmap->Draw(*picture);
+  FSrcBitmap->Draw(*picture);
+  FHost.PaintBox1Paint();
+  ProcessImage(FSrcBitmap.get());
+  FHost.PaintBox1Paint();
+  // After an allocation failure the program is ending: write nothing.
+  if (FOutOfMemory) return;
+  WritePicture(*FDstBitmap, FHost.JobSettings().Edit2);
+}
