@@ -1,0 +1,86 @@
+// orvalo-cli as a user runs it: exit codes, messages and outputs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "PictureFiles.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+Result RunCli(const std::string& args) {
+  const std::string cmd = std::string(ORVALO_CLI) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int raw = pclose(p);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  std::string dir = MakeTempDir();
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+  for (const std::string args : {"", "only-one.bmp", "--level 6 a.bmp b.bmp", "--eye nosuch a.bmp b.bmp",
+                                 "--frobnicate a.bmp b.bmp", "--level"}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+    EXPECT_NE(r.output.find("--help"), std::string::npos) << args;
+  }
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  const Result help = RunCli("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: orvalo-cli"), std::string::npos);
+  const Result version = RunCli("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.output.find("orvalo-cli "), std::string::npos);
+}
+
+TEST_F(Cli, ProcessesAPictureWithTheChosenSettings) {
+  const Bitmap24 picture = TestPicture(160, 130);
+  WriteBmpFile(picture, dir + "in.bmp");
+  const Result r = RunCli("--eye heart --color --no-cross --quiet " + dir + "in.bmp " + dir + "out.bmp");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.output.empty()) << r.output;
+  // Same settings through the job code directly give the same bytes.
+  const Result again = RunCli("--eye 8 --color --no-cross " + dir + "in.bmp " + dir + "out2.bmp");
+  ASSERT_EQ(again.status, 0);
+  EXPECT_NE(again.output.find("Wrote " + dir + "out2.bmp"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir + "out.bmp"), ReadFileBytes(dir + "out2.bmp"));
+}
+
+TEST_F(Cli, FailuresAndRefusalsExitWithOne) {
+  WriteBmpFile(TestPicture(100, 200), dir + "small.bmp");
+  std::FILE* f = std::fopen((dir + "junk.jpg").c_str(), "wb");
+  std::fputs("not a picture at all", f);
+  std::fclose(f);
+  const struct {
+    std::string input, message;
+  } cases[] = {{dir + "small.bmp", "Image too small for Orvalo! Please select another image."},
+               {dir + "missing.bmp", "missing.bmp"},
+               {dir + "junk.jpg", "junk.jpg"}};
+  for (const auto& c : cases) {
+    const Result r = RunCli(c.input + " " + dir + "out.bmp");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir + "out.bmp"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Job control and the picture job, end to end through real files and the
+// recording host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "OrvaloCore.h"
+#include "PictureFiles.h"
+#include "ReferenceEngine.h"
+#include "TestSupport.h"
+#include "TimeText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Job {
+  TRecordingHost host;
+  TOrvaloCore core{host};
+  std::string dir = MakeTempDir();
+  Job() { core.FPumpBudget = std::chrono::microseconds(0); }
+  ~Job() { fs::remove_all(dir); }
+  void Run(const std::string& input, const std::string& output) {
+    host.Settings.Edit1 = input;
+    host.Settings.Edit2 = output;
+    core.BitBtn2Click();
+  }
+  // The job has come back to idle and released what it kept.
+  void ExpectIdle() {
+    EXPECT_FALSE(core.FRunning);
+    EXPECT_FALSE(core.FCancel);
+    EXPECT_FALSE(core.FTileSpectrum || core.FEyeSpectrum || core.FWorkRe || core.FWorkIm);
+    EXPECT_FALSE(core.FSrcBitmap || core.FDstBitmap);
+    EXPECT_EQ(host.BitBtn2Caption, "Start!");
+    EXPECT_TRUE(host.InputsEnabled);
+    EXPECT_FALSE(host.TrayAnimate);
+    EXPECT_EQ(host.TrayHint, "Orvalo");
+  }
+};
+
+TEST(PictureJob, BmpInBmpOutEqualsTheReferenceAndReportsCompletion) {
+  Job j;
+  const Bitmap24 picture = TestPicture(160, 140);
+  WriteBmpFile(picture, j.dir + "in.bmp");
+  j.host.Settings.TrackBar2 = 4;
+  j.Run(j.dir + "in.bmp", j.dir + "out.BMP");
+  j.ExpectIdle();
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_EQ(ReadBmpFile(j.dir + "out.BMP"), ReferenceProcessImage(picture, LoadTestMask(0), {true, true, 4}));
+
+  EXPECT_EQ(j.host.Panels[3], "Bitmap");
+  EXPECT_EQ(j.host.Label1, "Complete");
+  EXPECT_EQ(j.host.Panels[1], "Complete");
+  EXPECT_EQ(j.host.Panels[2].rfind("Last:", 0), 0u);
+  // A duration shown as a time of day (the C locale's "%X" in tests).
+  EXPECT_TRUE(std::regex_match(j.host.Panels[2], std::regex("Last:00:0[0-9]:[0-5][0-9]"))) << j.host.Panels[2];
+  const std::vector<std::string> order = {
+      "BitBtn2: Cancel!", "inputs: disabled", "tray animate: on", "panel3: Bitmap",
+      "tray hint: Orvalo\nCalculating...", "Label1: Complete", "panel1: Complete"};
+  std::vector<std::string> seen;
+  for (const std::string& e : j.host.Log)
+    if (std::find(order.begin(), order.end(), e) != order.end()) seen.push_back(e);
+  EXPECT_EQ(seen, order);
+  EXPECT_EQ(j.host.Log.back(), "inputs: enabled");
+}
+
+TEST(PictureJob, JpegInputRunsByExtensionInAnyCaseAndColourWorks) {
+  Job j;
+  const Bitmap24 picture = TestPicture(150, 130, 4);
+  WriteJpegFile(picture, j.dir + "in.Jpg");
+  j.host.Settings.cb2 = false;
+  j.host.Settings.cb3 = false;
+  j.Run(j.dir + "in.Jpg", j.dir + "out.bmp");
+  j.ExpectIdle();
+  ASSERT_TRUE(j.host.Messages.empty());
+  const Bitmap24 decoded = ReadJpegFile(j.dir + "in.Jpg");
+  EXPECT_EQ(ReadBmpFile(j.dir + "out.bmp"), ReferenceProcessImage(decoded, LoadTestMask(0), {false, false, 1}));
+}
+
+TEST(PictureJob, OutputKindFollowsTheOutputNameOnly) {
+  Job j;
+  WriteBmpFile(TestPicture(128, 128), j.dir + "in.bmp");
+  j.host.Settings.cb3 = false;
+  for (const std::string out : {"out.avi", "out", "out.jpeg"}) {
+    j.Run(j.dir + "in.bmp", j.dir + out);
+    const std::string bytes = ReadFileBytes(j.dir + out);
+    ASSERT_GE(bytes.size(), 3u) << out;
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF") << out;
+  }
+}
+
+TEST(PictureJob, TooSmallPictureIsRefusedAndWritesNothing) {
+  for (const auto& [w, h] : {std::pair{127, 300}, std::pair{300, 127}}) {
+    Job j;
+    WriteBmpFile(TestPicture(w, h), j.dir + "in.bmp");
+    j.host.Label1 = "earlier";
+    j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
+    EXPECT_EQ(j.host.Messages,
+              std::vector<std::string>{"Image too small for Orvalo!\nPlease select another image."});
+    EXPECT_FALSE(fs::exists(j.dir + "out.bmp"));
+    EXPECT_EQ(j.host.Panels[3], "Bitmap");
+    EXPECT_EQ(j.host.Label1, "earlier");
+    EXPECT_EQ(j.host.Panels[2], "Last: 00:00");
+    j.ExpectIdle();
+  }
+}
+
+TEST(PictureJob, AbortStillWritesTheOutputAndReportsComplete) {
+  Job j;
+  WriteBmpFile(TestPicture(200, 200), j.dir + "in.bmp");
+  int pumps = 0;
+  j.host.OnPump = [&] {
+    if (++pumps == 300) j.core.BitBtn2Click();  // the Abort click, from inside a pump
+  };
+  j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
+  EXPECT_TRUE(fs::exists(j.dir + "out.bmp"));
+  EXPECT_EQ(j.host.Label1, "Complete");
+  EXPECT_NE(std::find(j.host.Log.begin(), j.host.Log.end(), "BitBtn2: Canceling..."), j.host.Log.end());
+  j.ExpectIdle();
+  // The next Start runs normally: FCancel was cleared.
+  j.host.OnPump = nullptr;
+  j.Run(j.dir + "in.bmp", j.dir + "out2.bmp");
+  EXPECT_EQ(ReadBmpFile(j.dir + "out2.bmp"),
+            ReferenceProcessImage(ReadBmpFile(j.dir + "in.bmp"), LoadTestMask(0), {}));
+}
+
+TEST(JobControl, ClicksWhileRunningOnlyAbort) {
+  Job j;
+  WriteBmpFile(TestPicture(200, 200), j.dir + "in.bmp");
+  int pumps = 0;
+  j.host.OnPump = [&] {
+    ++pumps;
+    if (pumps == 50 || pumps == 51) j.core.BitBtn2Click();  // second and third click
+  };
+  j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
+  EXPECT_EQ(j.host.Entries("BitBtn2: "), (std::vector<std::string>{"BitBtn2: Cancel!", "BitBtn2: Canceling...",
+                                                                   "BitBtn2: Canceling...", "BitBtn2: Start!"}));
+  j.ExpectIdle();
+}
+
+TEST(JobControl, DispatchByExtension) {
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"clip.jpeg", "Unable to open file"},
+      {"clip.jpe", "Unable to open file"},
+      {"", "Unable to open file"},
+      {"my.folder/clip", "Unable to open file"},
+      {"missing.bmp", "missing.bmp"},  // the reader's message names the file
+      {"missing.JPG", "missing.JPG"},
+  };
+  for (const auto& c : cases) {
+    Job j;
+    const std::string input = c.input.empty() ? "" : j.dir + c.input;
+    j.Run(input, j.dir + "out.bmp");
+    ASSERT_EQ(j.host.Messages.size(), 1u) << c.input;
+    EXPECT_NE(j.host.Messages[0].find(c.message), std::string::npos) << j.host.Messages[0];
+    EXPECT_FALSE(fs::exists(j.dir + "out.bmp"));
+    j.ExpectIdle();
+  }
+}
+
+TEST(JobControl, UnwritableOutputIsAMessageAndTheJobEnds) {
+  Job j;
+  WriteBmpFile(TestPicture(128, 128), j.dir + "in.bmp");
+  j.host.Settings.cb3 = false;
+  j.Run(j.dir + "in.bmp", j.dir + "no/such/folder/out.bmp");
+  ASSERT_EQ(j.host.Messages.size(), 1u);
+  j.ExpectIdle();
+}
+
+TEST(JobControl, SecondJobUsesItsOwnEyeAndTileSize) {
+  Job j;
+  WriteBmpFile(TestPicture(300, 260), j.dir + "big.bmp");
+  WriteBmpFile(TestPicture(130, 140), j.dir + "small.bmp");
+  j.host.Settings.cb3 = false;
+  j.Run(j.dir + "big.bmp", j.dir + "a.bmp");
+  EXPECT_EQ(j.core.FTileSize, 128);
+  j.host.Settings.ComboBox1 = 9;
+  j.Run(j.dir + "small.bmp", j.dir + "b.bmp");
+  EXPECT_EQ(j.core.FTileSize, 64);
+  EXPECT_EQ(ReadBmpFile(j.dir + "b.bmp"),
+            ReferenceProcessImage(TestPicture(130, 140), LoadTestMask(9), {true, false, 1}));
+}
+
+TEST(TimeText, DurationsShowAsATimeOfDayWithoutDays) {
+  EXPECT_EQ(FormatTimeOfDay(65.0 / 86400), "00:01:05");
+  EXPECT_EQ(FormatTimeOfDay(3.0 + 3725.0 / 86400), "01:02:05");
+  EXPECT_EQ(FormatTimeOfDay(0.0), "00:00:00");
+}
+
+}  // namespace
