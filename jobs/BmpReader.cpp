@@ -143,13 +143,13 @@ TBmpLayout ReadHeaders(const TSource& src) {
 // Checks that bit count and compression go together. Throws PictureError.
 void CheckFormat(const TSource& src, const TBmpLayout& l) {
   const unsigned bits = l.bitCount;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    src.Fail("BMP file has an unsupported bit count " + std::to_string(bits));
   const uint32_t c = l.compression;
   if (l.headerSize == 64 && (c == 3 || c == 4))
     src.Fail("OS/2 Huffman and RLE24 compressed BMP files are not supported");
   if (c == kBiJpeg || c == kBiPng)
     src.Fail("BMP files holding a JPEG or PNG picture are not supported");
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    src.Fail("BMP file has an unsupported bit count " + std::to_string(bits));
   if (c > kBiAlphaBitFields) src.Fail("BMP file has an unknown compression " + std::to_string(c));
   const bool fits = c == kBiRgb || (c == kBiRle8 && bits == 8) || (c == kBiRle4 && bits == 4) ||
                     ((c == kBiBitFields || c == kBiAlphaBitFields) && (bits == 16 || bits == 32));
@@ -330,7 +330,8 @@ Bitmap24 ReadBmp(const uint8_t* data, std::size_t size, const std::string& name)
   CheckFormat(src, l);
   if (l.bitCount == 16 || l.bitCount == 32) ReadMasks(src, l);
   if (l.bitCount <= 8) ReadPalette(src, l);
-  if (l.dataOffset < kFileHeaderSize + l.headerSize || l.dataOffset > src.size)
+  if (l.dataOffset > src.size) src.Fail("BMP file is truncated");
+  if (l.dataOffset < kFileHeaderSize + l.headerSize)
     src.Fail("BMP file has an invalid pixel data offset " + std::to_string(l.dataOffset));
   if (l.compression == kBiRgb || l.compression == kBiBitFields || l.compression == kBiAlphaBitFields) {
     if (RowBytes(l) * uint64_t(l.height) > src.size - l.dataOffset) src.Fail("BMP file is truncated");

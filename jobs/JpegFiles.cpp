@@ -175,12 +175,15 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, std::size_t width, bool invert
   }
 }
 
+// Starts decompression: sets up the colour conversion and, for a
+// progressive file, reads all of its scans.
+void StepStart(void* state) { jpeg_start_decompress(&static_cast<TJpegDecoder*>(state)->cinfo); }
+
 // Decodes every row into the picture. The trailer after the last row is
 // not read: the picture is complete, and jpeg_destroy frees the rest.
-void StepDecode(void* state) {
+void StepReadRows(void* state) {
   auto* d = static_cast<TJpegDecoder*>(state);
   j_decompress_ptr cinfo = &d->cinfo;
-  jpeg_start_decompress(cinfo);
   const std::size_t width = cinfo->output_width;
   while (cinfo->output_scanline < cinfo->output_height) {
     uint8_t* row = d->bits + std::size_t(cinfo->output_scanline) * d->stride;
@@ -221,13 +224,14 @@ Bitmap24 DecodeJpeg(TJpegDecoder& d, std::size_t size, const std::string& name) 
   };
   if (!CallGuarded(d.err, StepReadHeader, &d)) throw fail();
   CheckJpegSize(d, size, name);
+  if (!CallGuarded(d.err, StepStart, &d)) throw fail();
   Bitmap24 picture(int(d.cinfo.output_width), int(d.cinfo.output_height));
   std::vector<uint8_t> cmykRow;
   if (d.cinfo.out_color_space == JCS_CMYK) cmykRow.resize(4 * std::size_t(picture.Width()));
   d.bits = picture.Bits();
   d.stride = picture.Stride();
   d.cmykRow = cmykRow.data();
-  if (!CallGuarded(d.err, StepDecode, &d)) throw fail();
+  if (!CallGuarded(d.err, StepReadRows, &d)) throw fail();
   return picture;
 }
 
