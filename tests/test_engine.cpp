@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "EyeEngine.h"
+#include "OrvaloCore.h"
 #include "ReferenceEngine.h"
 #include "TestSupport.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 struct Engine {
   TRecordingHost host;
-  TEyeEngine core{host};
+  TOrvaloCore core{host};  // the engine with the jobs' mask reader
   Engine() { core.FPumpBudget = std::chrono::microseconds(0); }
   // Runs ProcessImage the way the jobs do: both bitmaps hold the picture.
   Bitmap24 Process(const Bitmap24& picture) {
@@ -102,7 +103,7 @@ TEST(ProcessImage, GrayPlanesCountEveryLevelOfEveryTile) {
   PlaneProbeHost host;
   host.FRecord = false;
   host.Settings.cb3 = false;
-  TEyeEngine core(host);
+  TOrvaloCore core(host);
   host.core = &core;
   core.FSrcBitmap = std::make_unique<Bitmap24>(TestPicture(640, 480));
   core.FDstBitmap = std::make_unique<Bitmap24>(640, 480);
@@ -279,7 +280,7 @@ TEST(Filter, PixelLevelRoundsUpAndCaps) {
 TEST(Filter, StageTextsOfOneGrayTile) {
   Engine e;
   e.core.FPumpBudget = std::chrono::hours(1);
-  e.Process(TestPicture(8, 8));  // N = 4, one tile
+  e.Process(TestPicture(4, 4));  // N = 4, one tile
   const std::vector<std::string> expected = {
       "l1: Reading Source Image", "l1: Reading Source Image: Complete.", "l1: Preparing Source Image...",
       "l1: Calculating Image...",
@@ -335,7 +336,7 @@ TEST_P(AgainstReference, SameBytes) {
   e.host.Settings.ComboBox1 = 2;
   const Bitmap24 picture = TestPicture(c.w, c.h, c.w * 31 + c.h);
   const Bitmap24 out = e.Process(picture);
-  EXPECT_EQ(out, ReferenceProcessImage(picture, LoadTestMask(2), {c.gray, c.cross, c.level}));
+  EXPECT_EQ(FirstDifference(out, ReferenceProcessImage(picture, LoadTestMask(2), {c.gray, c.cross, c.level})), "");
   EXPECT_EQ(e.core.FChannel, c.gray ? -1 : 2);
 }
 

@@ -131,8 +131,9 @@ TEST(JobControl, ClicksWhileRunningOnlyAbort) {
   WriteBmpFile(TestPicture(200, 200), j.dir + "in.bmp");
   int pumps = 0;
   j.host.OnPump = [&] {
-    ++pumps;
-    if (pumps == 50 || pumps == 51) j.core.BitBtn2Click();  // second and third click
+    if (++pumps != 50) return;
+    j.core.BitBtn2Click();  // the second click aborts
+    j.core.BitBtn2Click();  // the third, while the job unwinds, changes nothing
   };
   j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
   EXPECT_EQ(j.host.Entries("BitBtn2: "), (std::vector<std::string>{"BitBtn2: Cancel!", "BitBtn2: Canceling...",

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -32,13 +33,13 @@ std::string MakeTempDir() {
   return std::string(made) + "/";
 }
 
-std::string MaskFolder() { return ORVALO_BIN_DIR; }
+std::string TestMaskFolder() { return ORVALO_BIN_DIR; }
 
 Bitmap24 LoadTestMask(int eye) {
   static const char* files[12] = {"orvalo.eye", "orvalo_inv.eye", "cross.eye",  "cross_inv.eye",
                                   "diag.eye",   "diag_inv.eye",   "flower.eye", "flower_inv.eye",
                                   "heart.eye",  "heart_inv.eye",  "quads.eye",  "quads_inv.eye"};
-  return ReadBmpFile(MaskFolder() + files[eye]);
+  return ReadBmpFile(TestMaskFolder() + files[eye]);
 }
 
 std::string ReadFileBytes(const std::string& path) {
@@ -53,4 +54,23 @@ std::vector<std::string> TRecordingHost::Entries(const std::string& prefix) cons
   for (const std::string& e : Log)
     if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
   return out;
+}
+
+void PrintTo(const Bitmap24& b, std::ostream* os) {
+  *os << b.Width() << "x" << b.Height() << " picture";
+}
+
+std::string FirstDifference(const Bitmap24& a, const Bitmap24& b) {
+  char buf[96];
+  if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    std::snprintf(buf, sizeof buf, "size %dx%d vs %dx%d", a.Width(), a.Height(), b.Width(), b.Height());
+    return buf;
+  }
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) {
+        std::snprintf(buf, sizeof buf, "pixel (%d, %d): %06x vs %06x", x, y, a.Pixel(x, y), b.Pixel(x, y));
+        return buf;
+      }
+  return "";
 }
