@@ -56,6 +56,8 @@ const std::vector<OptionRow>& Rows() {
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 0, 5, o.Settings.TrackBar2); }},
       {"--masks", true, "DIR       folder holding the eye mask files",
        [](TCliOptions& o, const std::string& v) { return !(o.MaskDir = v).empty(); }},
+      {"--threads", true, "N         worker threads for the tiles (default: one per core)",
+       [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 256, o.Threads); }},
       {"--quiet", false, "          no progress display",
        [](TCliOptions& o, const std::string&) { return o.Quiet = true; }},
       {"--help", false, "          show this text",

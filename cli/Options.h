@@ -8,6 +8,7 @@
 struct TCliOptions {
   TJobSettings Settings;   // input, output, eye, gray, cross, level
   std::string MaskDir;     // --masks; empty: the default folder
+  int Threads = 0;         // --threads; 0: one per core
   bool Quiet = false;
   bool Help = false;
   bool Version = false;

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   host.Masks = options.MaskDir.empty() ? DefaultMaskFolder() : options.MaskDir;
   if (host.Masks.back() != '/') host.Masks += '/';
   TOrvaloCore core(host);
+  core.FThreads = options.Threads;
   host.OnAbort = [&core] { core.BitBtn2Click(); };
   TConsoleHost::InstallInterruptHandler();
 

@@ -100,6 +100,9 @@ class TEyeEngine {
   // more often than that (every row and column); asks within the budget
   // are dropped so the cost of pumping stays small. Tests set it to zero.
   std::chrono::microseconds FPumpBudget{20000};
+  // Worker threads for the tiles of an image; 0 means one per core. The
+  // output does not depend on it.
+  int FThreads = 0;
   // Set by an allocation failure ("Alocate Memory Error!"); the program is
   // ending and the job must not produce output. Cleared when a job starts.
   bool FOutOfMemory = false;
