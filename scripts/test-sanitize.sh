@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Qt-free core with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs its tests, leaving out the long byte-for-byte grids (they run in
+# the normal build) so the run stays short.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_SANITIZE=ON \
+      -DORVALO_BUILD_APP=OFF -DORVALO_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E 'Grid/|Speed'
