@@ -71,3 +71,10 @@ void THeadlessHost::SetInputsEnabled(bool enabled) {
   InputsEnabled = enabled;
   Record(enabled ? "inputs: enabled" : "inputs: disabled");
 }
+
+bool THeadlessHost::ChooseCompressor(TCompressOptions& options,
+                                     const std::vector<TCompressorInfo>& offered) {
+  const bool chosen = OnChooseCompressor ? OnChooseCompressor(options, offered) : true;
+  Record(chosen ? "compressor: " + options.fccHandler : std::string("compressor: cancelled"));
+  return chosen;
+}

@@ -32,6 +32,10 @@ class THeadlessHost : public IOrvaloHost {
   bool FRecord = false;           // log everything into Log
   std::vector<std::string> Log;   // in order of arrival
   std::function<void()> OnPump;   // runs inside ProcessMessages (tests: Abort)
+  // Answers the compression choice when set (tests, the command line);
+  // unset, the starting values are accepted. The choice is logged as
+  // "compressor: <fccHandler>" or "compressor: cancelled".
+  std::function<bool(TCompressOptions&, const std::vector<TCompressorInfo>&)> OnChooseCompressor;
 
   void ProcessMessages() override;
   void ShowMessage(const std::string& text) override;
@@ -51,6 +55,8 @@ class THeadlessHost : public IOrvaloHost {
   void SetTrayAnimate(bool on) override;
   void ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
   void SetInputsEnabled(bool enabled) override;
+  bool ChooseCompressor(TCompressOptions& options,
+                        const std::vector<TCompressorInfo>& offered) override;
 
  protected:
   void Record(const std::string& entry) {

@@ -8,6 +8,7 @@
 // the Abort click that sets the core's FCancel; the core always writes
 // "pump; if cancelled, stop" with nothing in between.
 #include <string>
+#include <vector>
 
 // The settings of the next job, as the window's controls hold them.
 struct TJobSettings {
@@ -18,6 +19,26 @@ struct TJobSettings {
   bool cb2 = true;         // "Gray Output"
   bool cb3 = true;         // "Cross Frames"
   int TrackBar2 = 1;       // accuracy level 0..5
+};
+
+// One compressor that the video writer can drive, as offered for a choice.
+struct TCompressorInfo {
+  std::string Name;         // short name: "mpeg4", "mjpeg", "ffv1", ...
+  std::string Description;  // one line for a list: "MPEG-4 part 2"
+  bool Lossless = false;    // quality and data rate do not apply
+};
+
+// The video output's compression options, with the values that the writer
+// fills in before the choice: compressor "VIDS" (the writer's default
+// compressor), a key frame every 15 frames, quality 5000 of 0..10000, no
+// data rate, flags DATARATE | KEYFRAMES | VALID.
+struct TCompressOptions {
+  std::string fccType = "vids";
+  std::string fccHandler = "VIDS";  // a TCompressorInfo::Name, or "VIDS"
+  int dwKeyFrameEvery = 15;         // frames; 0 or less: the writer's rule only
+  int dwQuality = 5000;             // 0 (smallest) .. 10000 (best)
+  int dwBytesPerSecond = 0;         // data rate; 0: none, quality rules
+  unsigned dwFlags = 0x0E;
 };
 
 class IOrvaloHost {
@@ -61,6 +82,19 @@ class IOrvaloHost {
   // Edit2, SpeedButton2, ComboBox1, TrackBar2, cb1, cb2, cb3. When enabling,
   // TrackBar2 follows cb3.
   virtual void SetInputsEnabled(bool enabled) = 0;
+
+  // The compression choice, once per video job before its first frame:
+  // `options` holds the starting values, `offered` the compressors this
+  // machine has. Returns true with the choice written into `options`, or
+  // false when the user cancelled (the writer then keeps the starting
+  // values). May be modal; pumps only if the front end's dialog does. The
+  // default accepts the starting values unchanged.
+  virtual bool ChooseCompressor(TCompressOptions& options,
+                                const std::vector<TCompressorInfo>& offered) {
+    (void)options;
+    (void)offered;
+    return true;
+  }
 
   // Tiles of the current image committed so far, of `total`. Front ends
   // without a preview (the command line) show it as a progress bar.

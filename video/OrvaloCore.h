@@ -1,6 +1,6 @@
 #pragma once
-// The complete core that front ends instantiate: engine, jobs and (once
-// the video road is in) the video job.
-#include "OrvaloJobs.h"
+// The complete core that front ends instantiate: engine, jobs and the
+// video job.
+#include "OrvaloVideo.h"
 
-using TOrvaloCore = TOrvaloJobs;
+using TOrvaloCore = TOrvaloVideo;

@@ -1,0 +1,309 @@
+// The video job end to end: real files made through libavformat and
+// libavcodec, run through the job, and the output read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "OrvaloCore.h"
+#include "ReferenceEngine.h"
+#include "TestSupport.h"
+#include "VideoCodecs.h"
+#include "test_video_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct VideoJob {
+  TRecordingHost host;
+  TOrvaloCore core{host};
+  std::string dir = MakeTempDir();
+  VideoJob() { core.FPumpBudget = std::chrono::microseconds(0); }
+  ~VideoJob() { fs::remove_all(dir); }
+  // Answers the compressor choice with `codec` (empty: the starting values).
+  void UseCodec(const std::string& codec) {
+    host.OnChooseCompressor = [codec](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
+      if (!codec.empty()) o.fccHandler = codec;
+      return true;
+    };
+  }
+  void Run(const std::string& input, const std::string& output) {
+    host.Settings.Edit1 = input;
+    host.Settings.Edit2 = output;
+    core.BitBtn2Click();
+    EXPECT_FALSE(core.FRunning || core.FCancel || core.FSrcBitmap || core.FDstBitmap);
+    EXPECT_EQ(host.TrayHint, "Orvalo");
+    EXPECT_TRUE(host.InputsEnabled);
+  }
+  bool Completed() const {
+    return std::any_of(host.Log.begin(), host.Log.end(),
+                       [](const std::string& e) { return e.rfind("balloon: Orvalo | Complete.", 0) == 0; });
+  }
+  // Leftover temporary files of the output's folder.
+  int TempFiles() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string()[0] == '.';
+    return n;
+  }
+};
+
+Bitmap24 Expected(const Bitmap24& frame) { return ReferenceProcessImage(frame, LoadTestMask(0), {}); }
+
+TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
+  VideoJob j;
+  const TStreamSpec spec{.width = 96, .height = 80, .frames = 3, .rate = {30, 1}};
+  WriteTestVideo(j.dir + "in.avi", {spec});
+  j.UseCodec("ffv1");
+  j.Run(j.dir + "in.avi", j.dir + "out.avi");
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_TRUE(j.Completed());
+  EXPECT_TRUE(j.core.FVideoSaved);
+  EXPECT_EQ(j.TempFiles(), 0);
+
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  EXPECT_EQ(out.streams, 1);
+  EXPECT_EQ(out.codec, "ffv1");
+  EXPECT_EQ(av_cmp_q(out.timeBase, AVRational{1, 25}), 0);  // 25 fps whatever the input's rate
+  EXPECT_EQ(out.width, 96);
+  EXPECT_EQ(out.height, 80);
+  ASSERT_EQ(out.frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(spec, i))) << "frame " << i;
+}
+
+TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) {
+  VideoJob j;
+  const TStreamSpec spec{.codec = "mpeg4", .pixelFormat = AV_PIX_FMT_YUV420P, .width = 32,
+                         .height = 24, .frames = 33, .rate = {30, 1}};
+  WriteTestVideo(j.dir + "in.mp4", {spec});
+  j.Run(j.dir + "in.mp4", j.dir + "out.avi");
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_TRUE(j.Completed());
+  EXPECT_EQ(j.core.FCompressOptions.fccHandler, "VIDS");
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  EXPECT_EQ(out.codec, "mpeg4");
+  EXPECT_EQ(av_cmp_q(out.timeBase, AVRational{1, 25}), 0);
+  EXPECT_EQ(out.frames.size(), 33u);
+  ASSERT_EQ(out.keys.size(), 33u);
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(out.keys[i], i % 15 == 0) << "frame " << i;
+  EXPECT_EQ(j.host.ProgressMax, 33);
+  EXPECT_EQ(j.host.ProgressPosition, 32);
+}
+
+TEST(VideoJob, OnlyTheFirstVideoStreamIsProcessedWhereverItIs) {
+  const TStreamSpec audio{.audio = true, .frames = 4};
+  const TStreamSpec small{.width = 40, .height = 32, .frames = 2};
+  const TStreamSpec other{.width = 48, .height = 40, .frames = 3, .seed = 9};
+  std::vector<TStreamSpec> eleven(11, audio);
+  eleven.push_back(small);
+  const struct {
+    const char* name;
+    std::vector<TStreamSpec> streams;
+  } cases[] = {{"audio0_video1.avi", {audio, small}},
+               {"two_videos.mkv", {small, other}},
+               {"video_at_11.mkv", eleven}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoJob j;
+    j.UseCodec("ffv1");
+    WriteTestVideo(j.dir + c.name, c.streams);
+    j.Run(j.dir + c.name, j.dir + "out.avi");
+    EXPECT_TRUE(j.host.Messages.empty());
+    const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+    EXPECT_EQ(out.streams, 1);
+    EXPECT_EQ(out.audioStreams, 0);
+    ASSERT_EQ(out.frames.size(), 2u);
+    EXPECT_EQ(out.width, 40);
+    EXPECT_TRUE(out.frames[1] == Expected(SourceFrame(small, 1)));
+  }
+}
+
+TEST(VideoJob, InputsWithoutAUsableVideoStream) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "audio.avi", {TStreamSpec{.audio = true, .frames = 5}});
+  WriteBytes(j.dir + "nostreams.txt", ";FFMETADATA1\ntitle=empty\n");
+  WriteBytes(j.dir + "junk.avi", "this is not a video at all");
+  // A video stream whose compressor this machine does not know.
+  WriteTestVideo(j.dir + "good.avi", {TStreamSpec{.frames = 2}});
+  std::string bytes = FileBytes(j.dir + "good.avi");
+  for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1"))
+    bytes.replace(at, 4, "QQZZ");
+  WriteBytes(j.dir + "unknown.avi", bytes);
+  WriteTestVideo(j.dir + "good2.avi", {TStreamSpec{.audio = true, .frames = 2}, TStreamSpec{.frames = 2}});
+  bytes = FileBytes(j.dir + "good2.avi");
+  for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1"))
+    bytes.replace(at, 4, "QQZZ");
+  WriteBytes(j.dir + "unknown1.avi", bytes);
+
+  const struct {
+    std::string input;
+    std::vector<std::string> messages;
+  } cases[] = {{"audio.avi", {}},
+               {"nostreams.txt", {"Unable to open"}},
+               {"junk.avi", {"Unable to open file"}},
+               {"missing.avi", {"Unable to open file"}},
+               {"unknown.avi", {"Error Reading Stream!", "Unable to open"}},
+               {"unknown1.avi", {"Error Reading Stream!"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    j.host.Messages.clear();
+    j.Run(j.dir + c.input, j.dir + "out.avi");
+    EXPECT_EQ(j.host.Messages, c.messages);
+    EXPECT_FALSE(fs::exists(j.dir + "out.avi"));
+    EXPECT_FALSE(j.core.FVideoSaved);
+    EXPECT_EQ(j.TempFiles(), 0);
+  }
+}
+
+TEST(VideoJob, ZeroFramesStillGiveAnEmptyFinishedOutput) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "empty.avi", {TStreamSpec{.frames = 0}});
+  j.Run(j.dir + "empty.avi", j.dir + "out.avi");
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_TRUE(j.Completed());
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  EXPECT_EQ(out.streams, 1);
+  EXPECT_TRUE(out.frames.empty());
+}
+
+TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
+  const TStreamSpec cases[] = {{.width = 101, .height = 75, .frames = 2},
+                               {.codec = "png", .pixelFormat = AV_PIX_FMT_PAL8, .width = 64, .height = 40, .frames = 2}};
+  for (const TStreamSpec& spec : cases) {
+    SCOPED_TRACE(spec.codec);
+    VideoJob j;
+    j.UseCodec("ffv1");
+    WriteTestVideo(j.dir + "in.avi", {spec});
+    j.Run(j.dir + "in.avi", j.dir + "out.avi");
+    EXPECT_TRUE(j.host.Messages.empty());
+    const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+    ASSERT_EQ(out.frames.size(), 2u);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(spec, i)));
+  }
+}
+
+TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
+  const bool haveX264 = FindCompressor("libx264") != nullptr;
+  if (!haveX264) GTEST_SKIP() << "no libx264 here";
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 33, .height = 25, .frames = 3}});
+  WriteBytes(j.dir + "out.avi", "old contents");
+  j.UseCodec("libx264");
+  j.Run(j.dir + "in.avi", j.dir + "out.avi");
+  EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in AVIStreamSetFormat!"});
+  EXPECT_EQ(FileBytes(j.dir + "out.avi"), "old contents");
+  EXPECT_EQ(j.TempFiles(), 0);
+  EXPECT_FALSE(j.Completed());
+  EXPECT_TRUE(j.host.Entries("panel3:").empty());  // no frame was touched
+}
+
+TEST(VideoJob, ACancelledChoiceGoesOnWithTheDefaultCompressor) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
+  j.host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
+    o.fccHandler = "ffv1";  // changed, then cancelled: the change is dropped
+    return false;
+  };
+  j.Run(j.dir + "in.avi", j.dir + "out.avi");
+  EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in AVISaveOptions"});
+  EXPECT_TRUE(j.Completed());
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  EXPECT_EQ(out.codec, "mpeg4");
+  EXPECT_EQ(out.frames.size(), 2u);
+}
+
+TEST(VideoJob, ATruncatedFileEndsAtItsRealEndWithOneMessageAtMost) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "full.avi", {TStreamSpec{.codec = "mpeg4", .pixelFormat = AV_PIX_FMT_YUV420P,
+                                                  .width = 32, .height = 24, .frames = 40}});
+  const std::string bytes = FileBytes(j.dir + "full.avi");
+  WriteBytes(j.dir + "cut.avi", bytes.substr(0, bytes.size() / 2));
+  j.Run(j.dir + "cut.avi", j.dir + "out.avi");
+  EXPECT_LE(j.host.Messages.size(), 1u);
+  if (!j.host.Messages.empty()) {
+    EXPECT_EQ(j.host.Messages[0], "Error in decode frame!");
+  }
+  EXPECT_TRUE(j.Completed());
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  EXPECT_GT(out.frames.size(), 5u);
+  EXPECT_LT(out.frames.size(), 40u);
+  // The bar's maximum followed the real count.
+  EXPECT_EQ(j.host.ProgressMax, int(out.frames.size()));
+}
+
+TEST(VideoJob, AbortInTheMiddleLeavesAPlayableFileOfTheFramesBefore) {
+  VideoJob j;
+  const TStreamSpec spec{.width = 48, .height = 40, .frames = 6};
+  WriteTestVideo(j.dir + "in.avi", {spec});
+  WriteBytes(j.dir + "out.avi", "old contents");
+  j.UseCodec("ffv1");
+  bool aborted = false;
+  j.host.OnPump = [&] {
+    if (!aborted && j.host.Panels[3] == "3/6") {
+      aborted = true;
+      j.core.BitBtn2Click();  // Abort, from inside the engine's pump
+    }
+  };
+  j.Run(j.dir + "in.avi", j.dir + "out.avi");
+  EXPECT_TRUE(aborted);
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_FALSE(j.Completed());
+  EXPECT_TRUE(j.core.FVideoSaved);
+  // That frame's texts were still updated.
+  EXPECT_EQ(j.host.Entries("panel3:").back(), "panel3: 3/6");
+  EXPECT_EQ(j.host.Entries("progress: ").back(), "progress: 2");
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  ASSERT_EQ(out.frames.size(), 2u);
+  EXPECT_TRUE(out.frames[1] == Expected(SourceFrame(spec, 1)));
+  EXPECT_EQ(j.TempFiles(), 0);
+
+  // The next job runs normally.
+  j.host.OnPump = nullptr;
+  j.Run(j.dir + "in.avi", j.dir + "out2.avi");
+  EXPECT_EQ(ReadBackVideo(j.dir + "out2.avi").frames.size(), 6u);
+}
+
+TEST(VideoJob, ProgressTextsOfAShortJob) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
+  j.Run(j.dir + "in.avi", j.dir + "out.avi");
+  std::vector<std::string> seen;
+  const std::regex time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  for (const std::string& e : j.host.Log) {
+    if (e.rfind("l1:", 0) == 0 || e.rfind("inputs:", 0) == 0 || e.rfind("BitBtn2:", 0) == 0) continue;
+    seen.push_back(std::regex_replace(e, time, "T"));
+  }
+  const std::vector<std::string> expected = {
+      "tray animate: on", "progress max: 2", "compressor: VIDS",
+      "panel3: 1/2", "tray hint: Orvalo\nCalculating...\nFrame 1 of 2",
+      "balloon: Orvalo | Frame #1 of2 Completed.\nTime Left:T | 2",
+      "Label1: Left: T", "panel1: Left: T", "panel2: Last:T", "progress: 0",
+      "panel3: 2/2", "tray hint: Orvalo\nCalculating...\nFrame 2 of 2",
+      "balloon: Orvalo | Frame #2 of2 Completed.\nTime Left:T | 2",
+      "Label1: Left: T", "panel1: Left: T", "panel2: Last:T", "progress: 1",
+      "tray animate: off", "tray hint: Orvalo",
+      "balloon: Orvalo | Complete.\nFile save as:\n" + j.dir + "out.avi | 5",
+      "tray animate: off", "tray hint: Orvalo"};
+  EXPECT_EQ(seen, expected);
+  // Nothing is left after one frame of two, and the last estimate is zero.
+  EXPECT_EQ(j.host.Label1, "Left: 00:00:00");
+}
+
+TEST(VideoCodecs, QualityMapsOntoEachEncodersScale) {
+  const struct {
+    int quality, qscale, crf;
+  } cases[] = {{0, 31, 51}, {5000, 16, 25}, {10000, 1, 0}, {-5, 31, 51}, {20000, 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(QualityToQScale(c.quality), c.qscale) << c.quality;
+    EXPECT_EQ(QualityToCrf(c.quality), c.crf) << c.quality;
+  }
+  std::vector<std::string> names;
+  for (const TCompressorInfo& info : AviCompressors()) names.push_back(info.Name);
+  for (const char* needed : {"mpeg4", "mjpeg", "ffv1"})
+    EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
+  EXPECT_NE(FindCompressor("VIDS"), nullptr);
+  EXPECT_EQ(FindCompressor("nosuch"), nullptr);
+}
+
+}  // namespace

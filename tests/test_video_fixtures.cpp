@@ -1,0 +1,210 @@
+// Test videos written through libavformat/libavcodec, and read back.
+#include "test_video_fixtures.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "FFmpegPtr.h"
+#include "TestSupport.h"
+#include "VideoReader.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+constexpr int kAudioRate = 8000;
+constexpr int kAudioSamples = 320;  // one 25th of a second
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error("test video: " + what);
+}
+
+// The 6 x 6 x 6 colour cube used as the palette of PAL8 streams.
+uint32_t PaletteEntry(int index) {
+  if (index >= 216) return 0xFF000000u;
+  const uint32_t r = (index / 36) * 51, g = (index / 6 % 6) * 51, b = (index % 6) * 51;
+  return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+int PaletteIndex(uint32_t rgb) {
+  const int r = int(rgb & 255) * 6 / 256, g = int(rgb >> 8 & 255) * 6 / 256, b = int(rgb >> 16 & 255) * 6 / 256;
+  return r * 36 + g * 6 + b;
+}
+
+struct TOutStream {
+  TStreamSpec spec;
+  AVStream* stream = nullptr;
+  TCodecContextPtr encoder;
+  TSwsContextPtr scaler;
+};
+
+void OpenEncoder(AVFormatContext& format, TOutStream& s) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(s.spec.audio ? "pcm_s16le" : s.spec.codec.c_str());
+  Check(codec != nullptr, "no encoder " + s.spec.codec);
+  s.encoder.reset(avcodec_alloc_context3(codec));
+  AVCodecContext& c = *s.encoder;
+  if (s.spec.audio) {
+    c.sample_fmt = AV_SAMPLE_FMT_S16;
+    c.sample_rate = kAudioRate;
+    av_channel_layout_default(&c.ch_layout, 1);
+    c.time_base = AVRational{1, kAudioRate};
+  } else {
+    c.width = s.spec.width;
+    c.height = s.spec.height;
+    c.pix_fmt = s.spec.pixelFormat;
+    c.time_base = av_inv_q(s.spec.rate);
+    c.framerate = s.spec.rate;
+    c.gop_size = 12;
+    c.max_b_frames = 0;
+  }
+  if (format.oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  Check(avcodec_open2(&c, codec, nullptr) >= 0, "cannot open " + s.spec.codec);
+  s.stream = avformat_new_stream(&format, nullptr);
+  Check(avcodec_parameters_from_context(s.stream->codecpar, &c) >= 0, "parameters");
+  s.stream->time_base = c.time_base;
+  s.stream->avg_frame_rate = s.spec.audio ? AVRational{0, 1} : s.spec.rate;
+}
+
+void FillVideoFrame(TOutStream& s, AVFrame& frame, int i) {
+  const Bitmap24 picture = SourceFrame(s.spec, i);
+  if (s.spec.pixelFormat == AV_PIX_FMT_PAL8) {
+    for (int y = 0; y < s.spec.height; ++y)
+      for (int x = 0; x < s.spec.width; ++x)
+        frame.data[0][y * frame.linesize[0] + x] = uint8_t(PaletteIndex(picture.Pixel(x, y)));
+    auto* palette = reinterpret_cast<uint32_t*>(frame.data[1]);
+    for (int k = 0; k < 256; ++k) palette[k] = PaletteEntry(k);
+    return;
+  }
+  s.scaler.reset(sws_getCachedContext(s.scaler.release(), s.spec.width, s.spec.height, AV_PIX_FMT_BGR24,
+                                      s.spec.width, s.spec.height, s.spec.pixelFormat,
+                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                      nullptr, nullptr));
+  const uint8_t* src[4] = {picture.Bits(), nullptr, nullptr, nullptr};
+  const int stride[4] = {int(picture.Stride()), 0, 0, 0};
+  sws_scale(s.scaler.get(), src, stride, 0, s.spec.height, frame.data, frame.linesize);
+}
+
+void FillAudioFrame(AVFrame& frame, int i) {
+  auto* samples = reinterpret_cast<int16_t*>(frame.data[0]);
+  for (int k = 0; k < kAudioSamples; ++k) samples[k] = int16_t((k * 97 + i * 13) % 2000 - 1000);
+}
+
+void Encode(AVFormatContext& format, TOutStream& s, AVFrame* frame) {
+  Check(avcodec_send_frame(s.encoder.get(), frame) >= 0, "send frame");
+  TPacketPtr packet(av_packet_alloc());
+  while (avcodec_receive_packet(s.encoder.get(), packet.get()) >= 0) {
+    packet->stream_index = s.stream->index;
+    av_packet_rescale_ts(packet.get(), s.encoder->time_base, s.stream->time_base);
+    Check(av_interleaved_write_frame(&format, packet.get()) >= 0, "write packet");
+  }
+}
+
+void EncodeFrame(AVFormatContext& format, TOutStream& s, int i) {
+  TFramePtr frame(av_frame_alloc());
+  if (s.spec.audio) {
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->nb_samples = kAudioSamples;
+    frame->sample_rate = kAudioRate;
+    av_channel_layout_default(&frame->ch_layout, 1);
+    frame->pts = int64_t(i) * kAudioSamples;
+  } else {
+    frame->format = s.spec.pixelFormat;
+    frame->width = s.spec.width;
+    frame->height = s.spec.height;
+    frame->pts = i;
+  }
+  Check(av_frame_get_buffer(frame.get(), 0) >= 0, "frame buffer");
+  if (s.spec.audio) FillAudioFrame(*frame, i);
+  else FillVideoFrame(s, *frame, i);
+  Encode(format, s, frame.get());
+}
+
+}  // namespace
+
+Bitmap24 SourceFrame(const TStreamSpec& spec, int i) {
+  Bitmap24 picture = TestPicture(spec.width, spec.height, spec.seed + unsigned(i) * 7919u);
+  if (spec.pixelFormat != AV_PIX_FMT_PAL8) return picture;
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x) {
+      const uint32_t argb = PaletteEntry(PaletteIndex(picture.Pixel(x, y)));
+      picture.SetPixel(x, y, ((argb >> 16) & 255) | (argb & 0xFF00) | ((argb & 255) << 16));
+    }
+  return picture;
+}
+
+void WriteTestVideo(const std::string& path, const std::vector<TStreamSpec>& streams) {
+  AVFormatContext* raw = nullptr;
+  Check(avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()) >= 0, "muxer for " + path);
+  TOutputFormatPtr format(raw);
+  std::vector<TOutStream> out(streams.size());
+  int longest = 0;
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    out[k].spec = streams[k];
+    OpenEncoder(*format, out[k]);
+    longest = std::max(longest, streams[k].frames);
+  }
+  Check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0, "open " + path);
+  Check(avformat_write_header(format.get(), nullptr) >= 0, "header");
+  for (int i = 0; i < longest; ++i)
+    for (TOutStream& s : out)
+      if (i < s.spec.frames) EncodeFrame(*format, s, i);
+  for (TOutStream& s : out) Encode(*format, s, nullptr);
+  Check(av_write_trailer(format.get()) >= 0, "trailer");
+}
+
+TReadBack ReadBackVideo(const std::string& path) {
+  TReadBack r;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    r.streams = -1;
+    return r;
+  }
+  TInputFormatPtr format(raw);
+  avformat_find_stream_info(format.get(), nullptr);
+  r.streams = int(format->nb_streams);
+  int video = -1;
+  for (int k = 0; k < r.streams; ++k) {
+    const AVCodecParameters& par = *format->streams[k]->codecpar;
+    if (par.codec_type == AVMEDIA_TYPE_AUDIO) ++r.audioStreams;
+    if (par.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    ++r.videoStreams;
+    if (video < 0) video = k;
+  }
+  if (video < 0) return r;
+  const AVStream& st = *format->streams[video];
+  r.codec = avcodec_get_name(st.codecpar->codec_id);
+  r.timeBase = st.time_base;
+  r.width = st.codecpar->width;
+  r.height = st.codecpar->height;
+  TPacketPtr packet(av_packet_alloc());
+  while (av_read_frame(format.get(), packet.get()) >= 0) {
+    if (packet->stream_index == video && packet->size > 0) r.keys.push_back(packet->flags & AV_PKT_FLAG_KEY);
+    av_packet_unref(packet.get());
+  }
+  TVideoInput input;
+  TBitmapInfoHeader header;
+  if (!input.Open(path) || !input.ReadFormat(video, header)) return r;
+  for (;;) {
+    const TDecodeResult got = input.DecodeNext();
+    if (got == TDecodeResult::End) break;
+    if (got == TDecodeResult::Error) continue;
+    Bitmap24 picture(r.width, r.height);
+    if (input.ConvertFrame(picture)) r.frames.push_back(std::move(picture));
+  }
+  return r;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}

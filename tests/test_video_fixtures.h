@@ -1,0 +1,48 @@
+#pragma once
+// Small videos made by the tests themselves through libavformat and
+// libavcodec, and a reader that takes an output file apart again.
+#include <string>
+#include <vector>
+
+#include "Bitmap24.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+}
+
+// One stream of a test file.
+struct TStreamSpec {
+  bool audio = false;                        // a PCM audio stream instead
+  std::string codec = "ffv1";                // encoder name
+  AVPixelFormat pixelFormat = AV_PIX_FMT_BGR0;
+  int width = 64, height = 48;
+  int frames = 3;
+  AVRational rate{25, 1};
+  unsigned seed = 1;
+};
+
+// The exact picture of frame `i` of `spec` before encoding (for PAL8: the
+// picture after quantising to the test palette).
+Bitmap24 SourceFrame(const TStreamSpec& spec, int i);
+
+// Writes `path` with `streams` in that order (muxer from the extension).
+// Audio gets a second of silence-free PCM per 25 video frames. Aborts the
+// test (throws) when the libraries refuse.
+void WriteTestVideo(const std::string& path, const std::vector<TStreamSpec>& streams);
+
+// An output file taken apart.
+struct TReadBack {
+  int streams = 0, videoStreams = 0, audioStreams = 0;
+  std::string codec;                 // the first video stream's decoder
+  AVRational timeBase{0, 1};         // of the first video stream
+  int width = 0, height = 0;
+  std::vector<bool> keys;            // key flag of every packet, in order
+  std::vector<Bitmap24> frames;      // decoded BGR pictures, in order
+};
+// Reads `path` completely; an unreadable file gives streams == -1.
+TReadBack ReadBackVideo(const std::string& path);
+
+// Bytes of a file, and writing bytes back (for truncating and patching).
+std::string FileBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);

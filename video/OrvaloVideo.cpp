@@ -1,0 +1,174 @@
+// The video job: stream walk, video pass, frame loop and its progress.
+#include "OrvaloVideo.h"
+
+#include <new>
+#include <string>
+
+#include "PictureFiles.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// Stream numbers tried by the walk (0 .. kStreamBound - 1).
+constexpr int kStreamBound = 999;
+
+}  // namespace
+
+TOrvaloVideo::TOrvaloVideo(IOrvaloHost& host) : TOrvaloJobs(host) {
+  // The job reports its own failures through the host; the libraries'
+  // diagnostics on stderr would only repeat them, or be noise.
+  av_log_set_level(AV_LOG_QUIET);
+}
+
+TOrvaloVideo::~TOrvaloVideo() = default;
+
+void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
+  FVideoSaved = false;
+  FDecodeErrorShown = false;
+  TVideoInput input;
+  if (!input.Open(inputName)) {
+    FHost.ShowMessage("Unable to open file");
+    return;
+  }
+  try {
+    ProcessVideo(input);
+  } catch (...) {
+    // The job control shows the error; an unfinished output is dropped.
+    FOutput.reset();
+    FFrameImage.reset();
+    throw;
+  }
+}
+
+void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
+  int n = 0;
+  for (; n < kStreamBound && !FCancel; ++n) {
+    if (n >= input.StreamCount()) break;
+    if (!input.IsVideo(n)) continue;
+    if (!VideoPass(input, n)) break;
+  }
+  if (n == 0) {
+    FHost.ShowMessage("Unable to open");
+    return;
+  }
+  CloseVideoOutput();
+  FDstBitmap.reset();
+  FSrcBitmap.reset();
+  FFrameImage.reset();
+}
+
+bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
+  if (!input.ReadFormat(n, FStreamFormat)) {
+    FHost.ShowMessage("Error Reading Stream!");
+    return false;
+  }
+  FOutFormat = MakeOutFormat(FStreamFormat);
+  FFirstFrame = FCurFrame = input.FirstFrame();
+  int end = FCurFrame + input.EstimatedLength();
+  FHost.SetProgressMax(end);
+  PrepareVideoOutput();
+  if (!FOutput) {
+    // Nothing can be written: the job ends here.
+    FCancel = true;
+    return true;
+  }
+  if (FrameLoop(input, end)) {
+    // The file is finished before completion is announced, so a file that
+    // cannot be finished is never reported as saved.
+    CloseVideoOutput();
+    if (FVideoSaved) CompleteVideo();
+    FCancel = true;
+  }
+  return true;
+}
+
+bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
+  for (;;) {
+    if (FCancel) return false;
+    const TDecodeResult result = input.DecodeNext();
+    if (result == TDecodeResult::End) {
+      // The real end of the stream, whatever the header claimed.
+      if (end != FCurFrame) {
+        end = FCurFrame;
+        FHost.SetProgressMax(end);
+      }
+      return true;
+    }
+    if (result == TDecodeResult::Error) {
+      DecodeError();
+      continue;
+    }
+    if (FCancel) return false;
+    if (FCurFrame >= end) {
+      // More frames than the header said: the total follows the truth.
+      end = FCurFrame + 1;
+      FHost.SetProgressMax(end);
+    }
+    if (FrameStep(input, end)) ++FCurFrame;
+  }
+}
+
+bool TOrvaloVideo::FrameStep(TVideoInput& input, int end) {
+  const double frameStart = FHost.Now();
+  const std::string counter = std::to_string(FCurFrame + 1);
+  FHost.SetStatusPanel(3, counter + "/" + std::to_string(end));
+  FHost.SetTrayHint("Orvalo\nCalculating...\nFrame " + counter + " of " + std::to_string(end));
+  if (!EnsureFrameBitmaps()) return false;
+  if (!input.ConvertFrame(*FFrameImage)) {
+    DecodeError();
+    return false;
+  }
+  FDstBitmap->Draw(*FFrameImage);
+  FSrcBitmap->Draw(*FFrameImage);
+  FHost.PaintBox1Paint();
+  ProcessImage(FSrcBitmap.get());
+  FHost.PaintBox1Paint();
+  // FDstBitmap has the frame's size, so it is the processed frame image.
+  OutputVideoFrame(*FDstBitmap);
+  ReportFrame(end, frameStart);
+  FHost.ProcessMessages();
+  return true;
+}
+
+void TOrvaloVideo::ReportFrame(int end, double frameStart) {
+  const double frameEnd = FHost.Now();
+  FElapsed = frameEnd - FStartTime;
+  const double estimate = FElapsed * double(end - FCurFrame - 1) / double(FCurFrame + 1);
+  const std::string left = FHost.TimeToStr(estimate);
+  FHost.ShowBalloon("Orvalo",
+                    "Frame #" + std::to_string(FCurFrame + 1) + " of" + std::to_string(end) +
+                        " Completed.\nTime Left:" + left,
+                    2);
+  FHost.SetLabel1("Left: " + left);
+  FHost.SetStatusPanel(1, "Left: " + left);
+  FHost.SetStatusPanel(2, "Last:" + FHost.TimeToStr(frameEnd - frameStart));
+  FHost.SetProgressPosition(FCurFrame);
+}
+
+void TOrvaloVideo::CompleteVideo() {
+  FHost.SetTrayAnimate(false);
+  FHost.SetTrayHint("Orvalo");
+  FHost.ShowBalloon("Orvalo", "Complete.\nFile save as:\n" + FHost.JobSettings().Edit2, 5);
+}
+
+void TOrvaloVideo::DecodeError() {
+  if (FDecodeErrorShown) return;
+  FDecodeErrorShown = true;
+  FHost.ShowMessage("Error in decode frame!");
+}
+
+bool TOrvaloVideo::EnsureFrameBitmaps() {
+  const int w = FOutFormat.biWidth, h = FOutFormat.biHeight;
+  try {
+    if (!FFrameImage) FFrameImage = std::make_unique<Bitmap24>(w, h);
+    if (!FDstBitmap) FDstBitmap = std::make_unique<Bitmap24>(w, h);
+    if (!FSrcBitmap) FSrcBitmap = std::make_unique<Bitmap24>(w, h);
+  } catch (const std::bad_alloc&) {
+    MemoryError();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The video job on top of the picture road: the input's first video
+// stream, frame by frame through the eye transform into a compressed AVI
+// file, with the frame counter, the time left, the progress bar and the
+// tray texts reported through the host after every frame.
+//
+// Everything runs on the job's thread, inside BitBtn2Click. The job pumps
+// once per frame (and the engine more often inside ProcessImage); Abort
+// arrives from inside a pump and raises FCancel, after which the output
+// is finished with the frames written so far.
+#include <memory>
+#include <string>
+
+#include "OrvaloJobs.h"
+#include "VideoReader.h"
+#include "VideoWriter.h"
+
+class TOrvaloVideo : public TOrvaloJobs {
+ public:
+  // Silences the FFmpeg libraries' own log for the whole process.
+  explicit TOrvaloVideo(IOrvaloHost& host);
+  ~TOrvaloVideo() override;
+
+  // ---- Video job state ----------------------------------------------------
+  int FCurFrame = 0;             // number of the frame being processed
+  double FElapsed = 0;           // time since Start after the last frame
+  TBitmapInfoHeader FStreamFormat;  // the video stream's format
+  TBitmapInfoHeader FOutFormat;     // what the compressor is handed
+  std::string FOutFileName;         // the output path as typed (Edit2)
+  TCompressOptions FCompressOptions;  // the options the output was made with
+  // The last video job finished an output file under FOutFileName (also
+  // after an abort); false when it made none. Reset when a video job starts.
+  bool FVideoSaved = false;
+
+  // Walks the streams of `input` to the first video stream and runs its
+  // pass: output prepared (the compressor choice included), every frame
+  // decoded, transformed, written and reported. Pumps. Messages: "Unable
+  // to open" (no stream, or stream 0 unreadable), "Error Reading Stream!",
+  // "Error in decode frame!" (at most once per job) and the writer's.
+  // Streams but no video: nothing is shown and nothing made. Releases the
+  // output and both bitmaps before it returns.
+  void ProcessVideo(TVideoInput& input);
+
+  // ---- Writer ---------------------------------------------------------------
+  // Sets FOutFileName from Edit2 and creates the output for FOutFormat.
+  void PrepareVideoOutput();
+  // Creates the file and its stream, asks the host for the compressor,
+  // makes the encoder and opens it for `format`. On any failure except a
+  // cancelled choice ("Error in AVISaveOptions", then the starting
+  // options) shows its message, makes nothing and returns false.
+  bool CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format);
+  // With FCancel set: finishes the output, stops the tray animation and
+  // sets the tray hint to "Orvalo"; `frame` is not written. Otherwise
+  // writes `frame` as sample FCurFrame.
+  void OutputVideoFrame(const Bitmap24& frame);
+  // Writes `frame` (FOutFormat's size), a key frame when FCurFrame is a
+  // multiple of 15. "Error in AVIStreamWrite!" when it cannot be written.
+  void WriteVideoFrame(const Bitmap24& frame);
+  // Finishes the output (renamed from its temporary name to FOutFileName)
+  // and releases it; nothing when none is open. A file that cannot be
+  // finished is shown as a message and the old file of that name kept.
+  // After an allocation failure the output is dropped instead.
+  void CloseVideoOutput();
+
+ protected:
+  // The video branch of the dispatch: "Unable to open file" when the
+  // libraries cannot open `inputName`, else ProcessVideo.
+  void RunVideoJob(const std::string& inputName) override;
+
+ private:
+  // One video pass over stream `n`; false when its format cannot be read.
+  bool VideoPass(TVideoInput& input, int n);
+  // Decodes and processes frames until the stream's real end (true) or an
+  // abort (false). `end` follows the real frame count.
+  bool FrameLoop(TVideoInput& input, int& end);
+  // Steps 3..21 of one decoded frame. False when the frame was skipped.
+  bool FrameStep(TVideoInput& input, int end);
+  // The per-frame progress texts after the frame was written.
+  void ReportFrame(int end, double frameStart);
+  // The completion texts and balloon.
+  void CompleteVideo();
+  // "Error in decode frame!", at most once per job.
+  void DecodeError();
+  // FDstBitmap, FSrcBitmap and the frame image at FOutFormat's size.
+  bool EnsureFrameBitmaps();
+
+  std::unique_ptr<TVideoOutput> FOutput;
+  std::unique_ptr<Bitmap24> FFrameImage;
+  int FFirstFrame = 0;
+  bool FDecodeErrorShown = false;
+};

@@ -1,0 +1,65 @@
+// The video job's writer steps: preparing, writing and closing the output.
+#include "OrvaloVideo.h"
+
+#include "VideoCodecs.h"
+
+void TOrvaloVideo::PrepareVideoOutput() {
+  FOutFileName = FHost.JobSettings().Edit2;
+  CreateVideoOutput(FOutFileName, FOutFormat);
+}
+
+bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format) {
+  auto output = std::make_unique<TVideoOutput>();
+  if (!output->Create(fileName, format)) {
+    FHost.ShowMessage("Error in AVIFileCreate!");
+    return false;
+  }
+  TCompressOptions options;
+  if (!FHost.ChooseCompressor(options, AviCompressors())) {
+    FHost.ShowMessage("Error in AVISaveOptions");
+    options = TCompressOptions{};
+  }
+  FCompressOptions = options;
+  if (!output->MakeCompressedStream(options)) {
+    FHost.ShowMessage("Error in AVIMakeCompressedStream");
+    return false;
+  }
+  if (!output->SetFormat(format)) {
+    FHost.ShowMessage("Error in AVIStreamSetFormat!");
+    return false;
+  }
+  FOutput = std::move(output);
+  return true;
+}
+
+void TOrvaloVideo::OutputVideoFrame(const Bitmap24& frame) {
+  if (FCancel) {
+    CloseVideoOutput();
+    FHost.SetTrayAnimate(false);
+    FHost.SetTrayHint("Orvalo");
+    return;
+  }
+  WriteVideoFrame(frame);
+}
+
+void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
+  const bool keyFrame = FCurFrame % kKeyFrameRule == 0;
+  // Samples are numbered from the output's first sample: the stream's
+  // first frame goes to sample 0.
+  const long long position = static_cast<long long>(FCurFrame) - FFirstFrame;
+  if (!FOutput || !FOutput->Write(frame, position, keyFrame)) FHost.ShowMessage("Error in AVIStreamWrite!");
+}
+
+void TOrvaloVideo::CloseVideoOutput() {
+  if (!FOutput) return;
+  std::unique_ptr<TVideoOutput> output = std::move(FOutput);
+  // After an allocation failure the program is ending: nothing is kept.
+  if (FOutOfMemory) return;
+  const bool wasOpen = output->IsOpen();
+  const std::string failure = output->Close();
+  if (!failure.empty()) {
+    FHost.ShowMessage(failure);
+    return;
+  }
+  FVideoSaved = wasOpen;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The input side of the video job: a file opened by libavformat, its
+// streams listed by number, the first video stream's format, and its
+// frames decoded in order and converted into 24-bit pictures.
+//
+// No host calls: the job loop shows the messages. Nothing here throws;
+// every failure is a result. Only the stream being decoded is read; every
+// other stream is discarded by the demuxer and never decoded.
+#include <cstdint>
+#include <string>
+
+#include "Bitmap24.h"
+#include "FFmpegPtr.h"
+
+// The published BITMAPINFOHEADER's fields, as plain members.
+struct TBitmapInfoHeader {
+  uint32_t biSize = 40;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;
+  uint16_t biPlanes = 1;
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = 0;  // four-character code, or BI_RGB (0)
+  uint32_t biSizeImage = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+};
+
+// The format of the frames handed to the compressor: `stream` with 1
+// plane, 24 bits, BI_RGB and 3 x width x height bytes (no row padding).
+TBitmapInfoHeader MakeOutFormat(const TBitmapInfoHeader& stream);
+
+enum class TDecodeResult { Frame, Error, End };
+
+class TVideoInput {
+ public:
+  TVideoInput();
+  ~TVideoInput();
+  TVideoInput(const TVideoInput&) = delete;
+  TVideoInput& operator=(const TVideoInput&) = delete;
+
+  // Opens `path` and reads its stream information. False when libavformat
+  // cannot open or probe the file; the input is then empty.
+  bool Open(const std::string& path);
+  // Streams of the file, numbered from 0; 0 when nothing is open.
+  int StreamCount() const;
+  // Whether stream `n` is a video stream (an attached cover picture is not).
+  bool IsVideo(int n) const;
+
+  // Selects video stream `n`: fills `format` from its header, opens its
+  // decoder and marks every other stream discarded. False, with nothing
+  // selected, when the stream has no usable size, a size over
+  // kMaxPicturePixels, or no decoder on this machine.
+  bool ReadFormat(int n, TBitmapInfoHeader& format);
+  // The selected stream's first frame number: its start in frames where
+  // the container counts time in frames (AVI), else 0.
+  int FirstFrame() const;
+  // The selected stream's frame count as the container gives it (the
+  // frame-count field, else duration x frame rate, else 0). An estimate:
+  // the real end of the stream is where DecodeNext gives End.
+  int EstimatedLength() const;
+
+  // Decodes the selected stream's next frame in presentation order. Frame:
+  // the frame is ready for ConvertFrame. Error: a packet or frame could
+  // not be decoded and is skipped; the next call goes on after it. End:
+  // the stream is over (the decoder has been flushed, so delayed frames
+  // come out before End). After End every call gives End.
+  TDecodeResult DecodeNext();
+  // Converts the last decoded frame into `image`, whatever its pixel
+  // format (palette, any YUV subsampling, high bit depth), scaled when its
+  // size differs from `image`'s. False when no frame is ready or the
+  // conversion cannot be set up; `image` is left as it was.
+  bool ConvertFrame(Bitmap24& image);
+
+ private:
+  bool SendNextPacket();
+
+  TInputFormatPtr FFormat;
+  TCodecContextPtr FDecoder;
+  TFramePtr FFrame;
+  TPacketPtr FPacket;
+  TSwsContextPtr FScaler;
+  int FStream = -1;
+  bool FFlushed = false;  // the demuxer is done; the decoder is draining
+  bool FEnded = false;
+  bool FFrameReady = false;
+  int FErrorsInRow = 0;
+};

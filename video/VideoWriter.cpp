@@ -1,0 +1,133 @@
+// The video writer on libavformat's AVI muxer and libavcodec's encoders.
+#include "VideoWriter.h"
+
+#include <exception>
+
+#include "VideoCodecs.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+TVideoOutput::TVideoOutput() = default;
+
+TVideoOutput::~TVideoOutput() {
+  av_dict_free(&FEncoderOptions);
+  // Release the muxer (closing its file) before the temporary file's owner
+  // removes the file.
+  FFormat.reset();
+}
+
+bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& format) {
+  if (FFile || format.biWidth <= 0 || format.biHeight <= 0) return false;
+  try {
+    FFile = std::make_unique<TSafeFile>(fileName);
+    FTarget = fileName;
+  } catch (const std::exception&) {
+    return false;
+  }
+  AVFormatContext* raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, nullptr, "avi", FFile->TempPath().c_str()) < 0) return false;
+  FFormat.reset(raw);
+  FStream = avformat_new_stream(FFormat.get(), nullptr);
+  if (FStream == nullptr) return false;
+  FStream->time_base = AVRational{1, 25};
+  FStream->avg_frame_rate = AVRational{25, 1};
+  FStream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+  FStream->codecpar->width = format.biWidth;
+  FStream->codecpar->height = format.biHeight;
+  if (avio_open(&FFormat->pb, FFile->TempPath().c_str(), AVIO_FLAG_WRITE) < 0) return false;
+  FFrame.reset(av_frame_alloc());
+  FPacket.reset(av_packet_alloc());
+  return FFrame && FPacket;
+}
+
+bool TVideoOutput::MakeCompressedStream(const TCompressOptions& options) {
+  if (!FFormat || !FFormat->pb || !FFrame) return false;
+  const AVCodec* codec = FindCompressor(options.fccHandler);
+  if (codec == nullptr) return false;
+  FEncoder.reset(avcodec_alloc_context3(codec));
+  if (!FEncoder) return false;
+  ConfigureEncoder(*FEncoder, options, &FEncoderOptions);
+  if (FFormat->oformat->flags & AVFMT_GLOBALHEADER) FEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  return true;
+}
+
+bool TVideoOutput::SetFormat(const TBitmapInfoHeader& format) {
+  if (!FEncoder || FOpen) return false;
+  FEncoder->width = format.biWidth;
+  FEncoder->height = format.biHeight;
+  FEncoder->sample_aspect_ratio = AVRational{1, 1};
+  if (avcodec_open2(FEncoder.get(), FEncoder->codec, &FEncoderOptions) < 0) return false;
+  if (avcodec_parameters_from_context(FStream->codecpar, FEncoder.get()) < 0) return false;
+  FStream->time_base = FEncoder->time_base;
+  if (avformat_write_header(FFormat.get(), nullptr) < 0) return false;
+  FFrame->format = FEncoder->pix_fmt;
+  FFrame->width = FEncoder->width;
+  FFrame->height = FEncoder->height;
+  if (av_frame_get_buffer(FFrame.get(), 0) < 0) return false;
+  FScaler.reset(sws_getContext(format.biWidth, format.biHeight, AV_PIX_FMT_BGR24, FEncoder->width,
+                               FEncoder->height, FEncoder->pix_fmt,
+                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                               nullptr));
+  FOpen = FScaler != nullptr;
+  return FOpen;
+}
+
+// Moves every packet the encoder has ready into the file. With `flushing`
+// the encoder has been told the input is over and is drained to its end.
+bool TVideoOutput::Drain(bool flushing) {
+  for (;;) {
+    const int got = avcodec_receive_packet(FEncoder.get(), FPacket.get());
+    if (got == AVERROR(EAGAIN) && !flushing) return true;
+    if (got == AVERROR_EOF) return true;
+    if (got < 0) return false;
+    FPacket->stream_index = FStream->index;
+    av_packet_rescale_ts(FPacket.get(), FEncoder->time_base, FStream->time_base);
+    // av_write_frame takes the packet's data and leaves it blank.
+    if (av_write_frame(FFormat.get(), FPacket.get()) < 0) {
+      av_packet_unref(FPacket.get());
+      FFailed = true;
+      return false;
+    }
+  }
+}
+
+bool TVideoOutput::Write(const Bitmap24& frame, long long position, bool keyFrame) {
+  if (!FOpen || frame.Width() != FEncoder->width || frame.Height() != FEncoder->height) return false;
+  if (av_frame_make_writable(FFrame.get()) < 0) return false;
+  const uint8_t* src[4] = {frame.Bits(), nullptr, nullptr, nullptr};
+  const int srcStride[4] = {static_cast<int>(frame.Stride()), 0, 0, 0};
+  sws_scale(FScaler.get(), src, srcStride, 0, frame.Height(), FFrame->data, FFrame->linesize);
+  FFrame->pts = position;
+  FFrame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (avcodec_send_frame(FEncoder.get(), FFrame.get()) < 0) return false;
+  if (!Drain(false)) return false;
+  ++FFramesWritten;
+  return true;
+}
+
+std::string TVideoOutput::Close() {
+  if (!FFile) return "";
+  if (!FOpen) {
+    // Never opened: nothing worth keeping; drop the temporary file.
+    FFormat.reset();
+    FFile.reset();
+    return "";
+  }
+  std::string failure;
+  avcodec_send_frame(FEncoder.get(), nullptr);
+  if (!Drain(true) && FFailed) failure = "the encoder's last frames could not be written";
+  if (av_write_trailer(FFormat.get()) < 0 && failure.empty()) failure = "the index could not be written";
+  if (FFormat->pb && FFormat->pb->error < 0 && failure.empty()) failure = "the file could not be written";
+  FOpen = false;
+  FFormat.reset();  // closes the file
+  std::unique_ptr<TSafeFile> file = std::move(FFile);
+  if (!failure.empty()) return "Cannot write " + FTarget + ": " + failure;
+  try {
+    file->Commit();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
