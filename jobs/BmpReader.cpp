@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,8 @@ void ReadMasks(const TSource& src, TBmpLayout& l) {
     for (int i = 0; i < 3; ++i) masks[i] = src.U32(at + 4 * i);
   }
   const uint64_t limit = l.bitCount == 16 ? 0xFFFF : 0xFFFFFFFF;
-  bool valid = (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;
+  bool valid =
+      (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;
   for (int i = 0; i < 3; ++i)
     valid = valid && masks[i] <= limit && MakeChannel(masks[i], l.channels[i]);
   if (!valid) src.Fail("BMP file has invalid colour bit fields");
@@ -227,7 +229,9 @@ void Put(uint8_t* p, TBgr c) {
 void DecodeRow(const TBmpLayout& l, const uint8_t* in, uint8_t* out) {
   const int w = l.width;
   switch (l.bitCount) {
-    case 24: std::memcpy(out, in, 3 * std::size_t(w)); return;
+    case 24:
+      std::memcpy(out, in, 3 * std::size_t(w));
+      return;
     case 16:
       for (int x = 0; x < w; ++x, out += 3) {
         const uint32_t v = in[2 * x] | uint32_t(in[2 * x + 1]) << 8;
@@ -236,7 +240,8 @@ void DecodeRow(const TBmpLayout& l, const uint8_t* in, uint8_t* out) {
       return;
     case 32:
       for (int x = 0; x < w; ++x, out += 3, in += 4) {
-        const uint32_t v = in[0] | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+        const uint32_t v =
+            in[0] | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
         Put(out, TBgr{l.channels[2].Scale(v), l.channels[1].Scale(v), l.channels[0].Scale(v)});
       }
       return;
@@ -306,15 +311,19 @@ void DecodeRle(const TSource& src, const TBmpLayout& l, Bitmap24& picture) {
 
 // Reads a whole regular file of at most kMaxFileBytes. Throws PictureError.
 std::vector<uint8_t> LoadFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) throw PictureError("Cannot open " + path + ": " + std::strerror(errno));
   struct stat info {};
   if (fstat(fileno(file.get()), &info) != 0)
     throw PictureError("Cannot read " + path + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) throw PictureError("Not a file: " + path);
   if (uint64_t(info.st_size) > kMaxFileBytes) throw PictureError("File too large: " + path);
-  std::vector<uint8_t> bytes(std::size_t(info.st_size));
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(std::size_t(info.st_size));
+  } catch (const std::bad_alloc&) {
+    throw PictureError("Not enough memory to read " + path);
+  }
   errno = 0;
   const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
   if (got != bytes.size() && std::ferror(file.get()))
@@ -333,10 +342,19 @@ Bitmap24 ReadBmp(const uint8_t* data, std::size_t size, const std::string& name)
   if (l.dataOffset > src.size) src.Fail("BMP file is truncated");
   if (l.dataOffset < kFileHeaderSize + l.headerSize)
     src.Fail("BMP file has an invalid pixel data offset " + std::to_string(l.dataOffset));
-  if (l.compression == kBiRgb || l.compression == kBiBitFields || l.compression == kBiAlphaBitFields) {
-    if (RowBytes(l) * uint64_t(l.height) > src.size - l.dataOffset) src.Fail("BMP file is truncated");
+  // CheckFormat has bounded width x height, so this product cannot overflow.
+  if (l.compression == kBiRgb || l.compression == kBiBitFields ||
+      l.compression == kBiAlphaBitFields) {
+    if (RowBytes(l) * uint64_t(l.height) > src.size - l.dataOffset)
+      src.Fail("BMP file is truncated");
   }
-  Bitmap24 picture(l.width, l.height);
+  Bitmap24 picture;
+  try {
+    picture = Bitmap24(l.width, l.height);
+  } catch (const std::bad_alloc&) {
+    src.Fail("Not enough memory for a picture of " + std::to_string(l.width) + " x " +
+             std::to_string(l.height) + " pixels");
+  }
   if (l.compression == kBiRle8 || l.compression == kBiRle4)
     DecodeRle(src, l, picture);
   else

@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+// jpeglib.h wants FILE and size_t declared before it.
 #include <jpeglib.h>
 
 #include "PictureFiles.h"
@@ -146,10 +148,16 @@ void StepReadHeader(void* state) {
   d->cinfo.dct_method = JDCT_ISLOW;
   d->cinfo.do_fancy_upsampling = TRUE;
   switch (d->cinfo.jpeg_color_space) {
-    case JCS_GRAYSCALE: d->cinfo.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_GRAYSCALE:
+      d->cinfo.out_color_space = JCS_GRAYSCALE;
+      break;
     case JCS_CMYK:
-    case JCS_YCCK: d->cinfo.out_color_space = JCS_CMYK; break;
-    default: d->cinfo.out_color_space = JCS_EXT_BGR; break;
+    case JCS_YCCK:
+      d->cinfo.out_color_space = JCS_CMYK;
+      break;
+    default:
+      d->cinfo.out_color_space = JCS_EXT_BGR;
+      break;
   }
   jpeg_calc_output_dimensions(&d->cinfo);
 }
@@ -204,8 +212,8 @@ void CheckJpegSize(const TJpegDecoder& d, std::size_t fileSize, const std::strin
                                     std::to_string(h) + " pixels (limit 128 megapixels)",
                                 name));
   if (!d.cinfo.arith_code && w * h > fileSize * kMaxPixelsPerByte + kFreePixels)
-    throw PictureError(WithName("JPEG file is damaged: it declares " + std::to_string(w) +
-                                    " x " + std::to_string(h) + " pixels in only " +
+    throw PictureError(WithName("JPEG file is damaged: it declares " + std::to_string(w) + " x " +
+                                    std::to_string(h) + " pixels in only " +
                                     std::to_string(fileSize) + " bytes",
                                 name));
   const int components = d.cinfo.out_color_space == JCS_CMYK        ? 4
@@ -219,15 +227,23 @@ void CheckJpegSize(const TJpegDecoder& d, std::size_t fileSize, const std::strin
 // bytes). Throws PictureError with libjpeg's message and `name`.
 Bitmap24 DecodeJpeg(TJpegDecoder& d, std::size_t size, const std::string& name) {
   const auto fail = [&] {
-    return PictureError(WithName(std::string("Cannot read JPEG picture (") + d.err.message + ")",
-                                 name));
+    return PictureError(
+        WithName(std::string("Cannot read JPEG picture (") + d.err.message + ")", name));
   };
   if (!CallGuarded(d.err, StepReadHeader, &d)) throw fail();
   CheckJpegSize(d, size, name);
   if (!CallGuarded(d.err, StepStart, &d)) throw fail();
-  Bitmap24 picture(int(d.cinfo.output_width), int(d.cinfo.output_height));
+  Bitmap24 picture;
   std::vector<uint8_t> cmykRow;
-  if (d.cinfo.out_color_space == JCS_CMYK) cmykRow.resize(4 * std::size_t(picture.Width()));
+  try {
+    picture = Bitmap24(int(d.cinfo.output_width), int(d.cinfo.output_height));
+    if (d.cinfo.out_color_space == JCS_CMYK) cmykRow.resize(4 * std::size_t(picture.Width()));
+  } catch (const std::bad_alloc&) {
+    throw PictureError(WithName("Not enough memory for a picture of " +
+                                    std::to_string(d.cinfo.output_width) + " x " +
+                                    std::to_string(d.cinfo.output_height) + " pixels",
+                                name));
+  }
   d.bits = picture.Bits();
   d.stride = picture.Stride();
   d.cmykRow = cmykRow.data();
@@ -286,8 +302,7 @@ Bitmap24 ReadJpegMemory(const uint8_t* data, std::size_t size) {
 // Reads the file through a stdio stream (closed on every path). Throws
 // PictureError when the file cannot be opened or decoded.
 Bitmap24 ReadJpegFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) throw PictureError("Cannot open " + path + ": " + std::strerror(errno));
   struct stat info {};
   if (fstat(fileno(file.get()), &info) != 0)

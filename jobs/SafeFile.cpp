@@ -30,8 +30,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 
 // Six random characters from a mkstemp-like alphabet.
 std::string RandomSuffix(std::mt19937_64& rng) {
-  static const char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string s(6, 'X');
   for (char& c : s) c = kChars[rng() % (sizeof kChars - 1)];
   return s;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
 #include <sys/types.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h wants FILE and size_t declared before it.
 #include <jpeglib.h>
 
 #include "PictureFiles.h"
@@ -33,10 +33,16 @@ using Bytes = std::vector<uint8_t>;
 // Little-endian byte writer for hand-made files.
 struct TBytes {
   Bytes data;
-  TBytes& U8(unsigned v) { data.push_back(uint8_t(v)); return *this; }
+  TBytes& U8(unsigned v) {
+    data.push_back(uint8_t(v));
+    return *this;
+  }
   TBytes& U16(unsigned v) { return U8(v & 0xFF).U8(v >> 8 & 0xFF); }
   TBytes& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-  TBytes& Raw(const Bytes& b) { data.insert(data.end(), b.begin(), b.end()); return *this; }
+  TBytes& Raw(const Bytes& b) {
+    data.insert(data.end(), b.begin(), b.end());
+    return *this;
+  }
   void PatchU32(std::size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) data[at + i] = uint8_t(v >> (8 * i));
   }
@@ -187,11 +193,20 @@ Bitmap24 Sample(int width = 5, int height = 3) {
 // ---- BMP reader: variants ----
 
 TEST(BmpReader, ReadsPaletteVariants) {
-  struct Case { const char* name; uint32_t header; uint16_t bits; bool topDown; };
-  const Case cases[] = {{"1-bit", 40, 1, false},           {"2-bit", 40, 2, false},
-                        {"4-bit", 40, 4, false},           {"8-bit", 40, 8, false},
-                        {"8-bit top-down", 40, 8, true},   {"4-bit core header", 12, 4, false},
-                        {"8-bit core header", 12, 8, false}, {"8-bit V5 header", 124, 8, false},
+  struct Case {
+    const char* name;
+    uint32_t header;
+    uint16_t bits;
+    bool topDown;
+  };
+  const Case cases[] = {{"1-bit", 40, 1, false},
+                        {"2-bit", 40, 2, false},
+                        {"4-bit", 40, 4, false},
+                        {"8-bit", 40, 8, false},
+                        {"8-bit top-down", 40, 8, true},
+                        {"4-bit core header", 12, 4, false},
+                        {"8-bit core header", 12, 8, false},
+                        {"8-bit V5 header", 124, 8, false},
                         {"1-bit V4 header", 108, 1, false}};
   const int w = 11, h = 3;  // odd width: partial bytes and row padding
   for (const Case& c : cases) {
@@ -224,46 +239,51 @@ TEST(BmpReader, PaletteIndexBeyondColourTableIsBlack) {
 TEST(BmpReader, ReadsDirectColourVariants) {
   struct Case {
     const char* name;
-    uint32_t header;
-    uint16_t bits;
-    uint32_t compression;
-    std::vector<uint32_t> masks;
-    uint32_t raw[6];
-    uint32_t want[6];
-    bool topDown = false;
+    TBmpSpec spec;
+    std::vector<uint32_t> raw, want;
   };
+  const auto masked = [](TBmpSpec s, std::vector<uint32_t> masks) {
+    s.masks = std::move(masks);
+    return s;
+  };
+  const std::vector<uint32_t> plain = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF};
   const Case cases[] = {
-      {"24-bit", 40, 24, 0, {}, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF},
-       {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF}},
-      {"24-bit top-down", 40, 24, 0, {}, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF},
-       {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF}, true},
-      {"16-bit default 5-5-5", 40, 16, 0, {}, {0x7C00, 0x03E0, 0x001F, 0x4210, 0x8000, 0x0421},
+      {"24-bit", Spec(3, 2, 24), plain, plain},
+      {"24-bit top-down", Spec(3, -2, 24), plain, plain},
+      {"16-bit default 5-5-5",
+       Spec(3, 2, 16),
+       {0x7C00, 0x03E0, 0x001F, 0x4210, 0x8000, 0x0421},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x848484, 0, 0x080808}},
-      {"16-bit 5-6-5 bit fields", 40, 16, 3, {0xF800, 0x07E0, 0x001F},
+      {"16-bit 5-6-5 bit fields",
+       masked(Spec(3, 2, 16, 3), {0xF800, 0x07E0, 0x001F}),
        {0xF800, 0x07E0, 0x001F, 0x8410, 0x0020, 0xFFFF},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0x000400, 0xFFFFFF}},
-      {"16-bit 4-4-4 V4 header with alpha", 108, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000},
+      {"16-bit 4-4-4 V4 header with alpha",
+       masked(Spec(3, 2, 16, 3, 108), {0x0F00, 0x00F0, 0x000F, 0xF000}),
        {0x0F00, 0xF0F0, 0x000F, 0x0123, 0xFFFF, 0},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFFFFF, 0}},
-      {"32-bit default", 40, 32, 0, {}, {0xFF0000, 0xAB00FF00, 0xFF, 0x123456, 0, 0xFFFFFF},
-       {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF}},
-      {"32-bit bit fields, red low, V5 header", 124, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+      {"32-bit default",
+       Spec(3, 2, 32),
+       {0xFF0000, 0xAB00FF00, 0xFF, 0x123456, 0, 0xFFFFFF},
+       plain},
+      {"32-bit bit fields, red low, V5 header",
+       masked(Spec(3, 2, 32, 3, 124), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
        {0xFF, 0xFF00, 0xFF0000, 0x563412, 0xFF000000, 0xFFFFFF},
-       {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF}},
-      {"32-bit 10-10-10 alpha bit fields", 40, 32, 6, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+       plain},
+      {"32-bit 10-10-10 alpha bit fields",
+       masked(Spec(3, 2, 32, 6), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}),
        {0x3FF00000, 0xFFC00, 0x3FF, 0x20080200, 0xC0000000, 0x3FFFFFFF},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0, 0xFFFFFF}},
-      {"32-bit bit fields in V3 header", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF},
-       {0xFF0000, 0xFF00, 0xFF, 0x123456, 0, 0xFFFFFF},
-       {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF}},
+      {"32-bit bit fields in V3 header", masked(Spec(3, 2, 32, 3, 56), {0xFF0000, 0xFF00, 0xFF}),
+       plain, plain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TBmpSpec s = Spec(3, c.topDown ? -2 : 2, c.bits, c.compression, c.header);
-    s.masks = c.masks;
-    const std::vector<uint32_t> top(c.raw, c.raw + 3), bottom(c.raw + 3, c.raw + 6);
-    s.pixels = PackRows(c.bits, c.topDown ? std::vector{top, bottom} : std::vector{bottom, top});
-    const Bitmap24 want = Picture({{c.want[0], c.want[1], c.want[2]}, {c.want[3], c.want[4], c.want[5]}});
+    TBmpSpec s = c.spec;
+    const std::vector<uint32_t> top(&c.raw[0], &c.raw[3]), bottom(&c.raw[3], &c.raw[6]);
+    s.pixels = PackRows(s.bits, s.height < 0 ? std::vector{top, bottom} : std::vector{bottom, top});
+    const Bitmap24 want =
+        Picture({{c.want[0], c.want[1], c.want[2]}, {c.want[3], c.want[4], c.want[5]}});
     EXPECT_EQ(Describe(ReadBmp(MakeBmp(s))), Describe(want));
   }
 }
@@ -282,19 +302,17 @@ TEST(BmpReader, DecodesRle8) {
   for (unsigned i = 0; i < 256; ++i) s.palette.push_back(PaletteColor(i));
   const uint32_t p0 = PaletteColor(0), p1 = PaletteColor(1), p2 = PaletteColor(2),
                  p3 = PaletteColor(3), p4 = PaletteColor(4);
-  const Bitmap24 want = Picture({{0, 0, 0, 0, 0, p3},
-                                 {0, 0, p0, p0, p4, p4},
-                                 {0, 0, 0, 0, 0, 0},
-                                 {p1, p1, p1, p2, p3, p4}});
+  const Bitmap24 want = Picture(
+      {{0, 0, 0, 0, 0, p3}, {0, 0, p0, p0, p4, p4}, {0, 0, 0, 0, 0, 0}, {p1, p1, p1, p2, p3, p4}});
   EXPECT_EQ(Describe(ReadBmp(MakeBmp(s))), Describe(want));
 }
 
 // RLE4: an encoded run alternates its two indexes; an absolute run of five
 // takes three bytes and a pad byte.
 TEST(BmpReader, DecodesRle4) {
-  const Bytes rle = {5, 0x12, 0, 0,              // row 0: 1 2 1 2 1, EOL
-                     0, 5, 0x34, 0x56, 0x70, 0,  // row 1: 3 4 5 6 7 + pad
-                     0, 1};                      // end of bitmap
+  const Bytes rle = {5, 0x12, 0,    0,              // row 0: 1 2 1 2 1, EOL
+                     0, 5,    0x34, 0x56, 0x70, 0,  // row 1: 3 4 5 6 7 + pad
+                     0, 1};                         // end of bitmap
   TBmpSpec s = Spec(5, 2, 4, 2);
   s.pixels = rle;
   for (unsigned i = 0; i < 16; ++i) s.palette.push_back(PaletteColor(i));
@@ -309,49 +327,59 @@ TEST(BmpReader, RefusesMalformedFilesWithAMessage) {
   TBmpSpec good = Spec(4, 2, 24);
   good.pixels = Bytes(24, 0x40);
   const Bytes valid = MakeBmp(good);
-  const auto with = [&](auto change) { TBmpSpec s = good; change(s); return MakeBmp(s); };
+  const auto sized = [&](int32_t width, int32_t height, uint16_t bits = 24, uint32_t comp = 0) {
+    TBmpSpec s = Spec(width, height, bits, comp);
+    s.pixels = good.pixels;
+    return MakeBmp(s);
+  };
+  const auto masked = [&](uint16_t bits, std::vector<uint32_t> masks) {
+    TBmpSpec s = Spec(4, 2, bits, 3);
+    s.masks = std::move(masks);
+    s.pixels = Bytes(32, 0);
+    return MakeBmp(s);
+  };
   const auto patched = [&](std::size_t at, uint32_t v) {
     TBytes b{valid};
     b.PatchU32(at, v);
     return b.data;
   };
-  struct Case { const char* name; Bytes file; const char* message; };
+  TBmpSpec cutPalette = Spec(4, 2, 8);
+  cutPalette.colorsUsed = 256;
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* message;
+  };
   const Case cases[] = {
       {"empty", {}, "Not a BMP file"},
       {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "Not a BMP file"},
       {"header cut off", Bytes(valid.begin(), valid.begin() + 30), "BMP file is truncated"},
-      {"pixel data short by one byte", Bytes(valid.begin(), valid.end() - 1), "BMP file is truncated"},
+      {"pixels one byte short", Bytes(valid.begin(), valid.end() - 1), "BMP file is truncated"},
       {"bfOffBits beyond the end", patched(10, 5000), "BMP file is truncated"},
-      {"bfOffBits inside the headers", patched(10, 20), "invalid pixel data offset"},
-      {"70000 x 70000", with([](TBmpSpec& s) { s.width = s.height = 70000; }),
+      {"bfOffBits inside the headers", patched(10, 20), "invalid pixel data offset 20"},
+      {"70000 x 70000", sized(70000, 70000),
        "Picture too large: 70000 x 70000 pixels (limit 128 megapixels)"},
-      {"70000 x 70000 RLE8", with([](TBmpSpec& s) { s.width = s.height = 70000, s.bits = 8, s.compression = 1; }),
-       "Picture too large"},
-      {"10000 x 10000 in 78 bytes", with([](TBmpSpec& s) { s.width = s.height = 10000; }),
-       "BMP file is truncated"},
-      {"width 0", with([](TBmpSpec& s) { s.width = 0; }), "invalid width 0"},
-      {"negative width", with([](TBmpSpec& s) { s.width = -4; }), "invalid width -4"},
-      {"height 0", with([](TBmpSpec& s) { s.height = 0; }), "invalid height 0"},
-      {"7 bits a pixel", with([](TBmpSpec& s) { s.bits = 7; }), "unsupported bit count 7"},
+      {"70000 x 70000 RLE8", sized(70000, 70000, 8, 1), "Picture too large"},
+      {"10000 x 10000 in 78 bytes", sized(10000, 10000), "BMP file is truncated"},
+      {"width 0", sized(0, 2), "invalid width 0"},
+      {"negative width", sized(-4, 2), "invalid width -4"},
+      {"height 0", sized(4, 0), "invalid height 0"},
+      {"7 bits a pixel", sized(4, 2, 7), "unsupported bit count 7"},
       {"planes 2", patched(26, 0x00180002), "invalid plane count 2"},
       {"header size 20", patched(14, 20), "Unsupported BMP header size 20"},
-      {"compression 9", with([](TBmpSpec& s) { s.compression = 9; }), "unknown compression 9"},
-      {"JPEG inside", with([](TBmpSpec& s) { s.compression = 4; }), "JPEG or PNG"},
-      {"RLE8 at 24 bits", with([](TBmpSpec& s) { s.compression = 1; }), "compression 1 with 24 bits"},
-      {"RLE top-down", with([](TBmpSpec& s) { s.bits = 8, s.compression = 1, s.height = -2; }), "top-down"},
-      {"gapped bit field", with([](TBmpSpec& s) { s.bits = 16, s.compression = 3, s.masks = {0xF0F, 0xF0, 0}; }),
+      {"compression 9", sized(4, 2, 24, 9), "unknown compression 9"},
+      {"JPEG inside", sized(4, 2, 24, 4), "JPEG or PNG"},
+      {"RLE8 at 24 bits", sized(4, 2, 24, 1), "compression 1 with 24 bits"},
+      {"RLE top-down", sized(4, -2, 8, 1), "RLE-compressed and top-down"},
+      {"gapped bit field", masked(16, {0xF0F, 0xF0, 0}), "invalid colour bit fields"},
+      {"overlapping bit fields", masked(32, {0xFF, 0xFF, 0xFF00}), "invalid colour bit fields"},
+      {"bit field beyond 16 bits", masked(16, {0x1F0000, 0x7E0, 0x1F}),
        "invalid colour bit fields"},
-      {"overlapping bit fields", with([](TBmpSpec& s) { s.bits = 32, s.compression = 3, s.masks = {0xFF, 0xFF, 0xFF00}; }),
-       "invalid colour bit fields"},
-      {"bit field wider than the pixel", with([](TBmpSpec& s) { s.bits = 16, s.compression = 3, s.masks = {0x1F0000, 0x7E0, 0x1F}; }),
-       "invalid colour bit fields"},
-      {"colour table cut off", with([](TBmpSpec& s) { s.bits = 8, s.colorsUsed = 256, s.pixels.clear(); }),
-       "BMP file is truncated"},
+      {"colour table cut off", MakeBmp(cutPalette), "BMP file is truncated"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_NE(ErrorOf([&] { ReadBmp(c.file); }).find(c.message), std::string::npos)
-        << ErrorOf([&] { ReadBmp(c.file); });
+    const std::string message = ErrorOf([&] { ReadBmp(c.file); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
   }
 }
 
@@ -393,34 +421,24 @@ TEST_F(PictureFiles, ReadBmpFileNamesThePathInItsMessages) {
             "Cannot open " + missing + ": No such file or directory");
   EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir); }), "Not a file: " + Dir);
   PutFile(Dir + "short.bmp", {'B', 'M', 1, 2});
-  EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir + "short.bmp"); }), "BMP file is truncated: " + Dir + "short.bmp");
+  EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir + "short.bmp"); }),
+            "BMP file is truncated: " + Dir + "short.bmp");
 }
 
 // ---- BMP writer ----
 
 TEST_F(PictureFiles, WriteBmpFileLaysOutHeadersAndRows) {
-  const Bitmap24 picture = Picture({{0x010203, 0x040506, 0x070809}, {0x0A0B0C, 0x0D0E0F, 0x101112}});
+  const Bitmap24 picture =
+      Picture({{0x010203, 0x040506, 0x070809}, {0x0A0B0C, 0x0D0E0F, 0x101112}});
   WriteBmpFile(picture, Dir + "a.bmp");
   const Bytes b = FileBytes(Dir + "a.bmp");
   ASSERT_EQ(b.size(), 54u + 2 * 12);  // 3 pixels take 9 bytes, padded to 12
-  const auto u16 = [&](std::size_t at) { return unsigned(b[at] | b[at + 1] << 8); };
-  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-  EXPECT_EQ(b[0], 'B');
-  EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(u32(2), 78u);   // bfSize
-  EXPECT_EQ(u32(6), 0u);    // reserved
-  EXPECT_EQ(u32(10), 54u);  // bfOffBits
-  EXPECT_EQ(u32(14), 40u);  // biSize
-  EXPECT_EQ(u32(18), 3u);   // width
-  EXPECT_EQ(u32(22), 2u);   // height: positive, bottom-up
-  EXPECT_EQ(u16(26), 1u);   // planes
-  EXPECT_EQ(u16(28), 24u);  // bits
-  EXPECT_EQ(u32(30), 0u);   // BI_RGB
-  EXPECT_EQ(u32(34), 24u);  // biSizeImage = stride x height
-  EXPECT_EQ(u32(38), 0u);   // no resolution claimed
-  EXPECT_EQ(u32(42), 0u);
-  EXPECT_EQ(u32(46), 0u);   // clrUsed
-  EXPECT_EQ(u32(50), 0u);   // clrImportant
+  TBytes headers;
+  headers.U8('B').U8('M').U32(78).U32(0).U32(54);  // file size, reserved, offset of the rows
+  headers.U32(40).U32(3).U32(2).U16(1).U16(24);    // info header: positive height = bottom-up
+  headers.U32(0).U32(24).U32(0).U32(0);            // BI_RGB, stride x height, no resolution
+  headers.U32(0).U32(0);                           // no colour table
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 54), headers.data);
   const Bytes bottomRow = {0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10, 0, 0, 0};
   EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 66), bottomRow);
   EXPECT_EQ(b[66], 0x03);  // top row second, blue first
@@ -498,16 +516,26 @@ Bytes WithJpegSize(Bytes b, unsigned width, unsigned height) {
 // Quality 70 scales the example tables of the JPEG standard (Annex K) by
 // 60%, rounded and clamped to 1..255; the file is baseline, not progressive.
 TEST_F(PictureFiles, WriteJpegFileIsBaselineWithQuality70Tables) {
+  // clang-format off
   static const unsigned kLuma[64] = {
-      16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-      14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-      18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-      49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+      16, 11, 10, 16,  24,  40,  51,  61,
+      12, 12, 14, 19,  26,  58,  60,  55,
+      14, 13, 16, 24,  40,  57,  69,  56,
+      14, 17, 22, 29,  51,  87,  80,  62,
+      18, 22, 37, 56,  68, 109, 103,  77,
+      24, 35, 55, 64,  81, 104, 113,  92,
+      49, 64, 78, 87, 103, 121, 120, 101,
+      72, 92, 95, 98, 112, 100, 103,  99};
   static const unsigned kChroma[64] = {
-      17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-      24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+      17, 18, 24, 47, 99, 99, 99, 99,
+      18, 21, 26, 66, 99, 99, 99, 99,
+      24, 26, 56, 99, 99, 99, 99, 99,
+      47, 66, 99, 99, 99, 99, 99, 99,
+      99, 99, 99, 99, 99, 99, 99, 99,
+      99, 99, 99, 99, 99, 99, 99, 99,
+      99, 99, 99, 99, 99, 99, 99, 99,
+      99, 99, 99, 99, 99, 99, 99, 99};
+  // clang-format on
   WriteJpegFile(Sample(40, 24), Dir + "q.jpg");
   const Bytes b = FileBytes(Dir + "q.jpg");
   jpeg_decompress_struct cinfo{};
@@ -542,7 +570,8 @@ TEST_F(PictureFiles, JpegRoundTripKeepsSizeAndFlatColours) {
 }
 
 TEST(JpegReader, GrayJpegGivesThreeEqualChannels) {
-  const Bytes gray = EncodeJpeg(32, 8, 1, JCS_GRAYSCALE, [](int x, int, int) { return uint8_t(x * 8); });
+  const Bytes gray =
+      EncodeJpeg(32, 8, 1, JCS_GRAYSCALE, [](int x, int, int) { return uint8_t(x * 8); });
   const Bitmap24 p = ReadJpeg(gray);
   ASSERT_EQ(p.Width(), 32);
   for (int y = 0; y < p.Height(); ++y)
@@ -557,11 +586,11 @@ TEST(JpegReader, GrayJpegGivesThreeEqualChannels) {
 // stores inverted inks: 255 is no ink. Left block: no ink (white); right
 // block: full cyan ink only.
 TEST(JpegReader, CmykJpegConvertsWithAdobeInversion) {
-  const Bytes cmyk = EncodeJpeg(16, 8, 4, JCS_CMYK,
-                                [](int x, int, int c) { return uint8_t(x >= 8 && c == 0 ? 0 : 255); });
-  const Bitmap24 want = Picture(std::vector(8, std::vector<uint32_t>{
-                                                 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
-                                                 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF}));
+  const Bytes cmyk = EncodeJpeg(
+      16, 8, 4, JCS_CMYK, [](int x, int, int c) { return uint8_t(x >= 8 && c == 0 ? 0 : 255); });
+  std::vector<uint32_t> row(8, 0xFFFFFF);
+  row.resize(16, 0x00FFFF);
+  const Bitmap24 want = Picture(std::vector(8, row));
   EXPECT_LE(MaxDifference(ReadJpeg(cmyk), want), 3);
 }
 
@@ -578,7 +607,11 @@ TEST_F(PictureFiles, JpegReaderRefusesWithAMessage) {
   WriteJpegFile(Sample(16, 16), Dir + "s.jpg");
   const Bytes small = FileBytes(Dir + "s.jpg");
   WriteBmpFile(Sample(), Dir + "s.bmp");
-  struct Case { const char* name; Bytes file; const char* message; };
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* message;
+  };
   const Case cases[] = {
       {"empty", {}, "Empty input file"},
       {"garbage", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "Not a JPEG file"},
@@ -595,26 +628,32 @@ TEST_F(PictureFiles, JpegReaderRefusesWithAMessage) {
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
   const std::string missing = Dir + "missing.jpg";
-  EXPECT_EQ(ErrorOf([&] { ReadJpegFile(missing); }), "Cannot open " + missing + ": No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { ReadJpegFile(missing); }),
+            "Cannot open " + missing + ": No such file or directory");
   PutFile(Dir + "bad.jpg", {'x', 'y', 'z'});
-  EXPECT_NE(ErrorOf([&] { ReadJpegFile(Dir + "bad.jpg"); }).find(": " + Dir + "bad.jpg"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { ReadJpegFile(Dir + "bad.jpg"); }).find(": " + Dir + "bad.jpg"),
+            std::string::npos);
 }
 
 // ---- Choice of format ----
 
 TEST(UpperExtension, TakesTheLastDotAfterTheLastSeparator) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
-      {".bmp", ".BMP"},     {"a.Bmp", ".BMP"},       {"x.jpeg", ".JPEG"},  {"a.b/c", ""},
-      {"my.folder/clip", ""}, {"C:x", ""},            {"C:x.jpg", ".JPG"},  {"a.b\\c", ""},
-      {"dir\\pic.Avi", ".AVI"}, {"name.", "."},       {"", ""},             {"noext", ""},
+      {".bmp", ".BMP"},         {"a.Bmp", ".BMP"},       {"x.jpeg", ".JPEG"},
+      {"a.b/c", ""},            {"my.folder/clip", ""},  {"C:x", ""},
+      {"C:x.jpg", ".JPG"},      {"a.b\\c", ""},          {"dir\\pic.Avi", ".AVI"},
+      {"name.", "."},           {"", ""},                {"noext", ""},
       {"archive.tar.gz", ".GZ"}, {"/a.b/c.d/e.f", ".F"}, {"a.b:c", ""}};
+  // clang-format on
   for (const auto& [name, want] : cases) EXPECT_EQ(UpperExtension(name), want) << name;
 }
 
 TEST_F(PictureFiles, WritePictureChoosesByExtension) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.bmp", true},   {"b.Bmp", true},   {"c.BMP", true},  {"d.jpg", false}, {"e.jpeg", false},
-      {"f.avi", false},  {"g.mpg", false},  {"h", false},     {"i.bmp.jpg", false}, {"j.jpg.bmp", true}};
+      {"a.bmp", true},      {"b.Bmp", true},    {"c.BMP", true},  {"d.jpg", false},
+      {"e.jpeg", false},    {"f.avi", false},   {"g.mpg", false}, {"h", false},
+      {"i.bmp.jpg", false}, {"j.jpg.bmp", true}};
   for (const auto& [name, bmp] : cases) {
     WritePicture(Sample(), Dir + name);
     const Bytes b = FileBytes(Dir + name);
