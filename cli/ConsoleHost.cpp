@@ -61,6 +61,13 @@ void TConsoleHost::EndProgressLine() {
 void TConsoleHost::TileProgress(long long done, long long total) {
   if (FQuiet || !FTerminal || total <= 0) return;
   const auto now = std::chrono::steady_clock::now();
+  if (FVideo) {
+    FTilePercent = static_cast<int>(done * 100 / total);
+    if (done != 0 && now - FLastDraw < std::chrono::milliseconds(100)) return;
+    FLastDraw = now;
+    DrawFrameLine();
+    return;
+  }
   if (done == 0) FJobStart = now;
   if (done != 0 && done != total && now - FLastDraw < std::chrono::milliseconds(100)) return;
   FLastDraw = now;
@@ -75,4 +82,40 @@ void TConsoleHost::TileProgress(long long done, long long total) {
                done * 100 / total, left.c_str());
   FLineOpen = true;
   if (done == total) EndProgressLine();
+}
+
+bool TConsoleHost::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>&) {
+  if (!VideoChoice.Codec.empty()) options.fccHandler = VideoChoice.Codec;
+  if (VideoChoice.Quality >= 0) options.dwQuality = VideoChoice.Quality;
+  if (VideoChoice.KeyInt > 0) options.dwKeyFrameEvery = VideoChoice.KeyInt;
+  if (VideoChoice.BitrateKbps > 0) options.dwBytesPerSecond = VideoChoice.BitrateKbps * 1000 / 8;
+  Record("compressor: " + options.fccHandler);
+  return true;
+}
+
+void TConsoleHost::SetProgressMax(int value) {
+  THeadlessHost::SetProgressMax(value);
+  FVideo = true;
+}
+
+void TConsoleHost::SetProgressPosition(int value) {
+  THeadlessHost::SetProgressPosition(value);
+  if (!FVideo) return;
+  // The position is the number of the frame just finished.
+  FFramesDone = value + 1;
+  FTilePercent = 0;
+  if (!FQuiet && FTerminal) DrawFrameLine();
+}
+
+void TConsoleHost::DrawFrameLine() {
+  const int total = ProgressMax > 0 ? ProgressMax : 1;
+  const int done = FFramesDone < total ? FFramesDone : total;
+  const int width = 30;
+  const int filled = done * width / total;
+  std::string bar(filled, '#');
+  bar.append(width - filled, '-');
+  std::string left = Label1.rfind("Left: ", 0) == 0 ? Label1.substr(6) : std::string("--:--:--");
+  std::fprintf(stderr, "\r[%s] %d/%d frames  left %s  (frame %d: %d%% of tiles)\033[K", bar.c_str(),
+               done, ProgressMax, left.c_str(), done + 1, FTilePercent);
+  FLineOpen = true;
 }

@@ -58,6 +58,16 @@ const std::vector<OptionRow>& Rows() {
        [](TCliOptions& o, const std::string& v) { return !(o.MaskDir = v).empty(); }},
       {"--threads", true, "N         worker threads for the tiles (default: one per core)",
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 256, o.Threads); }},
+      {"--codec", true, "NAME      video compressor (see --list-codecs); default mpeg4",
+       [](TCliOptions& o, const std::string& v) { return !(o.Codec = v).empty(); }},
+      {"--quality", true, "0-10000   video quality, 10000 best; default 5000",
+       [](TCliOptions& o, const std::string& v) { return ParseInt(v, 0, 10000, o.Quality); }},
+      {"--keyint", true, "N         a key frame at least every N frames (and at every 15th); default 15",
+       [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 100000, o.KeyInt); }},
+      {"--bitrate", true, "KBPS      video data rate in kilobits per second instead of --quality",
+       [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 1000000, o.BitrateKbps); }},
+      {"--list-codecs", false, "          list the video compressors and exit",
+       [](TCliOptions& o, const std::string&) { return o.ListCodecs = true; }},
       {"--quiet", false, "          no progress display",
        [](TCliOptions& o, const std::string&) { return o.Quiet = true; }},
       {"--help", false, "          show this text",
@@ -74,12 +84,15 @@ std::string UsageText() {
   std::string text =
       "Usage: orvalo-cli [OPTIONS] INPUT OUTPUT\n"
       "Gives a picture (.bmp, .jpg) the Orvalo look, tile by tile through an eye mask.\n"
-      "The output is a BMP file when its name ends in .bmp, a JPEG file otherwise.\n\n"
+      "The output is a BMP file when its name ends in .bmp, a JPEG file otherwise.\n"
+      "Any other INPUT is a video: its first video stream becomes an AVI file at\n"
+      "25 frames per second, compressed as --codec, --quality, --keyint and --bitrate say.\n\n"
       "Options:\n";
   for (const OptionRow& r : Rows()) text += std::string("  ") + r.name + " " + r.help + "\n";
   text +=
       "\nExit status: 0 done, 1 the job failed or was refused (message on stderr),\n"
-      "2 usage error, 130 interrupted by Ctrl-C (the partial result is still written).\n";
+      "2 usage error, 130 interrupted by Ctrl-C (the partial result is still written:\n"
+      "a video holds the frames finished before the interruption).\n";
   return text;
 }
 
@@ -115,7 +128,7 @@ std::string ParseOptions(int argc, char** argv, TCliOptions& out) {
     }
     if (!row->apply(out, value)) return "bad value for " + arg + ": " + value;
   }
-  if (out.Help || out.Version) return "";
+  if (out.Help || out.Version || out.ListCodecs) return "";
   if (positional.size() != 2) return "expected INPUT and OUTPUT";
   out.Settings.Edit1 = positional[0];
   out.Settings.Edit2 = positional[1];

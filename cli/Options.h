@@ -12,6 +12,13 @@ struct TCliOptions {
   bool Quiet = false;
   bool Help = false;
   bool Version = false;
+  // Video output: the compressor choice (unset values keep the writer's
+  // starting options) and --list-codecs.
+  std::string Codec;       // --codec; empty: the default compressor
+  int Quality = -1;        // --quality 0..10000
+  int KeyInt = -1;         // --keyint frames
+  int BitrateKbps = -1;    // --bitrate kilobits per second
+  bool ListCodecs = false;
   // Further settings carried by name for layers that add options
   // (e.g. the video road's codec choice): option name -> value.
   std::vector<std::pair<std::string, std::string>> Extra;

@@ -6,6 +6,27 @@
 #include "ConsoleHost.h"
 #include "OrvaloCore.h"
 #include "Options.h"
+#include "PictureFiles.h"
+#include "VideoCodecs.h"
+
+namespace {
+
+// Messages after which a video job goes on and still finishes its whole
+// output: warnings, not failures.
+bool IsWarning(const std::string& message) {
+  return message == "Error in AVISaveOptions" || message == "Error in decode frame!";
+}
+
+void ListCodecs() {
+  for (const TCompressorInfo& info : AviCompressors())
+    std::printf("%-10s %s\n", info.Name.c_str(), info.Description.c_str());
+}
+
+bool CodecOffered(const std::string& name) {
+  return name.empty() || FindCompressor(name) != nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
@@ -23,11 +44,21 @@ int main(int argc, char** argv) {
     std::printf("orvalo-cli %s\n", ORVALO_VERSION);
     return 0;
   }
+  if (options.ListCodecs) {
+    ListCodecs();
+    return 0;
+  }
+  if (!CodecOffered(options.Codec)) {
+    std::fprintf(stderr, "orvalo-cli: unknown codec %s (see --list-codecs)\nTry 'orvalo-cli --help'.\n",
+                 options.Codec.c_str());
+    return 2;
+  }
 
   TConsoleHost host(options.Quiet);
   host.Settings = options.Settings;
   host.Masks = options.MaskDir.empty() ? DefaultMaskFolder() : options.MaskDir;
   if (host.Masks.back() != '/') host.Masks += '/';
+  host.VideoChoice = {options.Codec, options.Quality, options.KeyInt, options.BitrateKbps};
   TOrvaloCore core(host);
   core.FThreads = options.Threads;
   host.OnAbort = [&core] { core.BitBtn2Click(); };
@@ -41,7 +72,15 @@ int main(int argc, char** argv) {
                                      options.Settings.Edit2.c_str());
     return 130;
   }
-  if (!host.Messages.empty() || host.Terminated) return 1;
+  bool failed = host.Terminated;
+  for (const std::string& m : host.Messages) failed = failed || !IsWarning(m);
+  if (failed) return 1;
+  const std::string ext = UpperExtension(options.Settings.Edit1);
+  if (ext != ".BMP" && ext != ".JPG" && !core.FVideoSaved) {
+    std::fprintf(stderr, "orvalo-cli: %s has no video stream; nothing written\n",
+                 options.Settings.Edit1.c_str());
+    return 1;
+  }
   if (!options.Quiet) std::printf("Wrote %s\n", options.Settings.Edit2.c_str());
   return 0;
 }

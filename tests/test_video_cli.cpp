@@ -1,0 +1,112 @@
+// orvalo-cli on videos: options, exit codes, outputs, and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "TestSupport.h"
+#include "test_video_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+Result RunCli(const std::string& args) {
+  const std::string cmd = std::string(ORVALO_CLI) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int raw = pclose(p);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+class VideoCli : public ::testing::Test {
+ protected:
+  std::string dir = MakeTempDir();
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(VideoCli, ListsTheCompressorsAndRejectsBadVideoOptions) {
+  const Result list = RunCli("--list-codecs");
+  EXPECT_EQ(list.status, 0);
+  for (const char* name : {"mpeg4", "mjpeg", "ffv1"}) EXPECT_NE(list.output.find(name), std::string::npos) << name;
+  for (const std::string args : {"--codec nosuch a.avi b.avi", "--quality 10001 a.avi b.avi",
+                                 "--quality -1 a.avi b.avi", "--keyint 0 a.avi b.avi",
+                                 "--bitrate fast a.avi b.avi", "--codec"}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+    EXPECT_NE(r.output.find("--help"), std::string::npos) << args;
+  }
+}
+
+TEST_F(VideoCli, WritesTheVideoWithTheChosenCompressor) {
+  WriteTestVideo(dir + "in.mkv", {TStreamSpec{.width = 32, .height = 24, .frames = 4}});
+  const struct {
+    std::string options, codec;
+  } cases[] = {{"--codec ffv1", "ffv1"},
+               {"--codec mjpeg --quality 10000", "mjpeg"},
+               {"--bitrate 200 --keyint 2", "mpeg4"}};
+  for (const auto& c : cases) {
+    const Result r = RunCli(c.options + " --quiet " + dir + "in.mkv " + dir + "out.avi");
+    ASSERT_EQ(r.status, 0) << c.options << "\n" << r.output;
+    const TReadBack out = ReadBackVideo(dir + "out.avi");
+    EXPECT_EQ(out.codec, c.codec);
+    EXPECT_EQ(out.frames.size(), 4u);
+  }
+  // --keyint 2 adds key frames between the every-15th ones.
+  EXPECT_EQ(ReadBackVideo(dir + "out.avi").keys, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(VideoCli, InputsWithoutVideoExitWithOne) {
+  WriteTestVideo(dir + "audio.avi", {TStreamSpec{.audio = true, .frames = 3}});
+  WriteBytes(dir + "junk.avi", "not a video");
+  const struct {
+    std::string input, message;
+  } cases[] = {{"audio.avi", "has no video stream"}, {"junk.avi", "Unable to open file"}};
+  for (const auto& c : cases) {
+    const Result r = RunCli(dir + c.input + " " + dir + "out.avi");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir + "out.avi"));
+  }
+}
+
+TEST_F(VideoCli, CtrlCLeavesAValidPartialVideoAndExitsWith130) {
+  WriteTestVideo(dir + "in.avi", {TStreamSpec{.width = 160, .height = 128, .frames = 200}});
+  const std::string input = dir + "in.avi", output = dir + "out.avi";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execl(ORVALO_CLI, ORVALO_CLI, "--level", "0", "--codec", "ffv1", input.c_str(), output.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGINT);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const TReadBack out = ReadBackVideo(output);
+  EXPECT_EQ(out.streams, 1);
+  EXPECT_LT(out.frames.size(), 200u);
+  int temporaries = 0;
+  for (const auto& e : fs::directory_iterator(dir)) temporaries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(temporaries, 0);
+}
+
+}  // namespace
