@@ -111,8 +111,7 @@ TBmpLayout ReadHeaders(const TSource& src) {
   TBmpLayout l;
   l.dataOffset = src.U32(10);
   l.headerSize = src.U32(kFileHeaderSize);
-  if (!KnownHeaderSize(l.headerSize))
-    src.Fail("Unsupported BMP header size " + std::to_string(l.headerSize));
+  if (!KnownHeaderSize(l.headerSize)) src.Fail("Unsupported BMP header size " + std::to_string(l.headerSize));
   src.Need(kFileHeaderSize, l.headerSize);
   const uint64_t h = kFileHeaderSize;
   int64_t height = 0;
@@ -147,8 +146,7 @@ void CheckFormat(const TSource& src, const TBmpLayout& l) {
   const uint32_t c = l.compression;
   if (l.headerSize == 64 && (c == 3 || c == 4))
     src.Fail("OS/2 Huffman and RLE24 compressed BMP files are not supported");
-  if (c == kBiJpeg || c == kBiPng)
-    src.Fail("BMP files holding a JPEG or PNG picture are not supported");
+  if (c == kBiJpeg || c == kBiPng) src.Fail("BMP files holding a JPEG or PNG picture are not supported");
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     src.Fail("BMP file has an unsupported bit count " + std::to_string(bits));
   if (c > kBiAlphaBitFields) src.Fail("BMP file has an unknown compression " + std::to_string(c));
@@ -185,19 +183,16 @@ bool MakeChannel(uint32_t mask, TChannel& channel) {
 // 5-5-5 and 8-8-8 defaults otherwise. Throws PictureError on masks that are
 // not contiguous, overlap or exceed the pixel size.
 void ReadMasks(const TSource& src, TBmpLayout& l) {
-  std::array<uint32_t, 3> masks = l.bitCount == 16
-                                      ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
-                                      : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+  std::array<uint32_t, 3> masks = l.bitCount == 16 ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                                                   : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
   if (l.compression == kBiBitFields || l.compression == kBiAlphaBitFields) {
     const uint64_t at = kFileHeaderSize + 40;  // after or inside the header
     src.Need(at, 12);
     for (int i = 0; i < 3; ++i) masks[i] = src.U32(at + 4 * i);
   }
   const uint64_t limit = l.bitCount == 16 ? 0xFFFF : 0xFFFFFFFF;
-  bool valid =
-      (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;
-  for (int i = 0; i < 3; ++i)
-    valid = valid && masks[i] <= limit && MakeChannel(masks[i], l.channels[i]);
+  bool valid = (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;
+  for (int i = 0; i < 3; ++i) valid = valid && masks[i] <= limit && MakeChannel(masks[i], l.channels[i]);
   if (!valid) src.Fail("BMP file has invalid colour bit fields");
 }
 
@@ -240,8 +235,7 @@ void DecodeRow(const TBmpLayout& l, const uint8_t* in, uint8_t* out) {
       return;
     case 32:
       for (int x = 0; x < w; ++x, out += 3, in += 4) {
-        const uint32_t v =
-            in[0] | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+        const uint32_t v = in[0] | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
         Put(out, TBgr{l.channels[2].Scale(v), l.channels[1].Scale(v), l.channels[0].Scale(v)});
       }
       return;
@@ -279,8 +273,7 @@ void DecodeRle(const TSource& src, const TBmpLayout& l, Bitmap24& picture) {
   const uint8_t* const end = src.data + src.size;
   int64_t x = 0, y = 0;  // y counts rows from the bottom
   const auto put = [&](unsigned index) {
-    if (x < l.width && y < l.height)
-      Put(picture.ScanLine(int(l.height - 1 - y)) + 3 * x, l.palette[index]);
+    if (x < l.width && y < l.height) Put(picture.ScanLine(int(l.height - 1 - y)) + 3 * x, l.palette[index]);
     ++x;
   };
   while (end - p >= 2 && y < l.height) {
@@ -343,10 +336,8 @@ Bitmap24 ReadBmp(const uint8_t* data, std::size_t size, const std::string& name)
   if (l.dataOffset < kFileHeaderSize + l.headerSize)
     src.Fail("BMP file has an invalid pixel data offset " + std::to_string(l.dataOffset));
   // CheckFormat has bounded width x height, so this product cannot overflow.
-  if (l.compression == kBiRgb || l.compression == kBiBitFields ||
-      l.compression == kBiAlphaBitFields) {
-    if (RowBytes(l) * uint64_t(l.height) > src.size - l.dataOffset)
-      src.Fail("BMP file is truncated");
+  if (l.compression == kBiRgb || l.compression == kBiBitFields || l.compression == kBiAlphaBitFields) {
+    if (RowBytes(l) * uint64_t(l.height) > src.size - l.dataOffset) src.Fail("BMP file is truncated");
   }
   Bitmap24 picture;
   try {

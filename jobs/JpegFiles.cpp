@@ -198,8 +198,7 @@ void StepReadRows(void* state) {
     JSAMPROW target = cinfo->out_color_space == JCS_CMYK ? d->cmykRow : row;
     if (jpeg_read_scanlines(cinfo, &target, 1) != 1) break;
     if (cinfo->out_color_space == JCS_GRAYSCALE) ExpandGray(row, width);
-    if (cinfo->out_color_space == JCS_CMYK)
-      CmykToBgr(d->cmykRow, row, width, cinfo->saw_Adobe_marker);
+    if (cinfo->out_color_space == JCS_CMYK) CmykToBgr(d->cmykRow, row, width, cinfo->saw_Adobe_marker);
   }
 }
 
@@ -208,13 +207,13 @@ void StepReadRows(void* state) {
 void CheckJpegSize(const TJpegDecoder& d, std::size_t fileSize, const std::string& name) {
   const unsigned long long w = d.cinfo.output_width, h = d.cinfo.output_height;
   if (w * h > static_cast<unsigned long long>(kMaxPicturePixels))
-    throw PictureError(WithName("Picture too large: " + std::to_string(w) + " x " +
-                                    std::to_string(h) + " pixels (limit 128 megapixels)",
+    throw PictureError(WithName("Picture too large: " + std::to_string(w) + " x " + std::to_string(h) +
+                                    " pixels (limit 128 megapixels)",
                                 name));
   if (!d.cinfo.arith_code && w * h > fileSize * kMaxPixelsPerByte + kFreePixels)
     throw PictureError(WithName("JPEG file is damaged: it declares " + std::to_string(w) + " x " +
-                                    std::to_string(h) + " pixels in only " +
-                                    std::to_string(fileSize) + " bytes",
+                                    std::to_string(h) + " pixels in only " + std::to_string(fileSize) +
+                                    " bytes",
                                 name));
   const int components = d.cinfo.out_color_space == JCS_CMYK        ? 4
                          : d.cinfo.out_color_space == JCS_GRAYSCALE ? 1
@@ -227,8 +226,7 @@ void CheckJpegSize(const TJpegDecoder& d, std::size_t fileSize, const std::strin
 // bytes). Throws PictureError with libjpeg's message and `name`.
 Bitmap24 DecodeJpeg(TJpegDecoder& d, std::size_t size, const std::string& name) {
   const auto fail = [&] {
-    return PictureError(
-        WithName(std::string("Cannot read JPEG picture (") + d.err.message + ")", name));
+    return PictureError(WithName(std::string("Cannot read JPEG picture (") + d.err.message + ")", name));
   };
   if (!CallGuarded(d.err, StepReadHeader, &d)) throw fail();
   CheckJpegSize(d, size, name);
@@ -239,9 +237,8 @@ Bitmap24 DecodeJpeg(TJpegDecoder& d, std::size_t size, const std::string& name) 
     picture = Bitmap24(int(d.cinfo.output_width), int(d.cinfo.output_height));
     if (d.cinfo.out_color_space == JCS_CMYK) cmykRow.resize(4 * std::size_t(picture.Width()));
   } catch (const std::bad_alloc&) {
-    throw PictureError(WithName("Not enough memory for a picture of " +
-                                    std::to_string(d.cinfo.output_width) + " x " +
-                                    std::to_string(d.cinfo.output_height) + " pixels",
+    throw PictureError(WithName("Not enough memory for a picture of " + std::to_string(d.cinfo.output_width) +
+                                    " x " + std::to_string(d.cinfo.output_height) + " pixels",
                                 name));
   }
   d.bits = picture.Bits();

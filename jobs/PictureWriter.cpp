@@ -87,8 +87,7 @@ void WriteBmpFile(const Bitmap24& picture, const std::string& path) {
     throw PictureError("Picture too large for a BMP file: " + path);
   try {
     TSafeFile file(path);
-    const std::vector<uint8_t> headers =
-        BmpHeaders(picture.Width(), picture.Height(), uint32_t(imageBytes));
+    const std::vector<uint8_t> headers = BmpHeaders(picture.Width(), picture.Height(), uint32_t(imageBytes));
     WriteAll(file, headers.data(), headers.size(), path);
     // Bitmap24 rows are padded exactly as BMP rows; the padding bytes are
     // written as zeros so equal pictures give equal files.

@@ -52,8 +52,7 @@ void ReadOne(Reader read, const fs::path& path, TTally& tally) {
   try {
     const Bitmap24 picture = read(bytes.data(), bytes.size());
     EXPECT_FALSE(picture.Empty()) << path;
-    EXPECT_LE(static_cast<long long>(picture.Width()) * picture.Height(), kMaxPicturePixels)
-        << path;
+    EXPECT_LE(static_cast<long long>(picture.Width()) * picture.Height(), kMaxPicturePixels) << path;
     ++tally.pictures;
   } catch (const PictureError& e) {
     EXPECT_GT(std::string(e.what()).size(), 8u) << path;

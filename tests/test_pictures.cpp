@@ -262,10 +262,7 @@ TEST(BmpReader, ReadsDirectColourVariants) {
        masked(Spec(3, 2, 16, 3, 108), {0x0F00, 0x00F0, 0x000F, 0xF000}),
        {0x0F00, 0xF0F0, 0x000F, 0x0123, 0xFFFF, 0},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFFFFF, 0}},
-      {"32-bit default",
-       Spec(3, 2, 32),
-       {0xFF0000, 0xAB00FF00, 0xFF, 0x123456, 0, 0xFFFFFF},
-       plain},
+      {"32-bit default", Spec(3, 2, 32), {0xFF0000, 0xAB00FF00, 0xFF, 0x123456, 0, 0xFFFFFF}, plain},
       {"32-bit bit fields, red low, V5 header",
        masked(Spec(3, 2, 32, 3, 124), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
        {0xFF, 0xFF00, 0xFF0000, 0x563412, 0xFF000000, 0xFFFFFF},
@@ -274,16 +271,15 @@ TEST(BmpReader, ReadsDirectColourVariants) {
        masked(Spec(3, 2, 32, 6), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}),
        {0x3FF00000, 0xFFC00, 0x3FF, 0x20080200, 0xC0000000, 0x3FFFFFFF},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0, 0xFFFFFF}},
-      {"32-bit bit fields in V3 header", masked(Spec(3, 2, 32, 3, 56), {0xFF0000, 0xFF00, 0xFF}),
-       plain, plain},
+      {"32-bit bit fields in V3 header", masked(Spec(3, 2, 32, 3, 56), {0xFF0000, 0xFF00, 0xFF}), plain,
+       plain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TBmpSpec s = c.spec;
     const std::vector<uint32_t> top(&c.raw[0], &c.raw[3]), bottom(&c.raw[3], &c.raw[6]);
     s.pixels = PackRows(s.bits, s.height < 0 ? std::vector{top, bottom} : std::vector{bottom, top});
-    const Bitmap24 want =
-        Picture({{c.want[0], c.want[1], c.want[2]}, {c.want[3], c.want[4], c.want[5]}});
+    const Bitmap24 want = Picture({{c.want[0], c.want[1], c.want[2]}, {c.want[3], c.want[4], c.want[5]}});
     EXPECT_EQ(Describe(ReadBmp(MakeBmp(s))), Describe(want));
   }
 }
@@ -300,10 +296,10 @@ TEST(BmpReader, DecodesRle8) {
   TBmpSpec s = Spec(6, 4, 8, 1);
   s.pixels = rle;
   for (unsigned i = 0; i < 256; ++i) s.palette.push_back(PaletteColor(i));
-  const uint32_t p0 = PaletteColor(0), p1 = PaletteColor(1), p2 = PaletteColor(2),
-                 p3 = PaletteColor(3), p4 = PaletteColor(4);
-  const Bitmap24 want = Picture(
-      {{0, 0, 0, 0, 0, p3}, {0, 0, p0, p0, p4, p4}, {0, 0, 0, 0, 0, 0}, {p1, p1, p1, p2, p3, p4}});
+  const uint32_t p0 = PaletteColor(0), p1 = PaletteColor(1), p2 = PaletteColor(2), p3 = PaletteColor(3),
+                 p4 = PaletteColor(4);
+  const Bitmap24 want =
+      Picture({{0, 0, 0, 0, 0, p3}, {0, 0, p0, p0, p4, p4}, {0, 0, 0, 0, 0, 0}, {p1, p1, p1, p2, p3, p4}});
   EXPECT_EQ(Describe(ReadBmp(MakeBmp(s))), Describe(want));
 }
 
@@ -373,8 +369,7 @@ TEST(BmpReader, RefusesMalformedFilesWithAMessage) {
       {"RLE top-down", sized(4, -2, 8, 1), "RLE-compressed and top-down"},
       {"gapped bit field", masked(16, {0xF0F, 0xF0, 0}), "invalid colour bit fields"},
       {"overlapping bit fields", masked(32, {0xFF, 0xFF, 0xFF00}), "invalid colour bit fields"},
-      {"bit field beyond 16 bits", masked(16, {0x1F0000, 0x7E0, 0x1F}),
-       "invalid colour bit fields"},
+      {"bit field beyond 16 bits", masked(16, {0x1F0000, 0x7E0, 0x1F}), "invalid colour bit fields"},
       {"colour table cut off", MakeBmp(cutPalette), "BMP file is truncated"},
   };
   for (const Case& c : cases) {
@@ -417,19 +412,16 @@ TEST(BmpReader, SurvivesEveryHeaderByteChange) {
 
 TEST_F(PictureFiles, ReadBmpFileNamesThePathInItsMessages) {
   const std::string missing = Dir + "missing.bmp";
-  EXPECT_EQ(ErrorOf([&] { ReadBmpFile(missing); }),
-            "Cannot open " + missing + ": No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { ReadBmpFile(missing); }), "Cannot open " + missing + ": No such file or directory");
   EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir); }), "Not a file: " + Dir);
   PutFile(Dir + "short.bmp", {'B', 'M', 1, 2});
-  EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir + "short.bmp"); }),
-            "BMP file is truncated: " + Dir + "short.bmp");
+  EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir + "short.bmp"); }), "BMP file is truncated: " + Dir + "short.bmp");
 }
 
 // ---- BMP writer ----
 
 TEST_F(PictureFiles, WriteBmpFileLaysOutHeadersAndRows) {
-  const Bitmap24 picture =
-      Picture({{0x010203, 0x040506, 0x070809}, {0x0A0B0C, 0x0D0E0F, 0x101112}});
+  const Bitmap24 picture = Picture({{0x010203, 0x040506, 0x070809}, {0x0A0B0C, 0x0D0E0F, 0x101112}});
   WriteBmpFile(picture, Dir + "a.bmp");
   const Bytes b = FileBytes(Dir + "a.bmp");
   ASSERT_EQ(b.size(), 54u + 2 * 12);  // 3 pixels take 9 bytes, padded to 12
@@ -570,8 +562,7 @@ TEST_F(PictureFiles, JpegRoundTripKeepsSizeAndFlatColours) {
 }
 
 TEST(JpegReader, GrayJpegGivesThreeEqualChannels) {
-  const Bytes gray =
-      EncodeJpeg(32, 8, 1, JCS_GRAYSCALE, [](int x, int, int) { return uint8_t(x * 8); });
+  const Bytes gray = EncodeJpeg(32, 8, 1, JCS_GRAYSCALE, [](int x, int, int) { return uint8_t(x * 8); });
   const Bitmap24 p = ReadJpeg(gray);
   ASSERT_EQ(p.Width(), 32);
   for (int y = 0; y < p.Height(); ++y)
@@ -586,8 +577,8 @@ TEST(JpegReader, GrayJpegGivesThreeEqualChannels) {
 // stores inverted inks: 255 is no ink. Left block: no ink (white); right
 // block: full cyan ink only.
 TEST(JpegReader, CmykJpegConvertsWithAdobeInversion) {
-  const Bytes cmyk = EncodeJpeg(
-      16, 8, 4, JCS_CMYK, [](int x, int, int c) { return uint8_t(x >= 8 && c == 0 ? 0 : 255); });
+  const Bytes cmyk =
+      EncodeJpeg(16, 8, 4, JCS_CMYK, [](int x, int, int c) { return uint8_t(x >= 8 && c == 0 ? 0 : 255); });
   std::vector<uint32_t> row(8, 0xFFFFFF);
   row.resize(16, 0x00FFFF);
   const Bitmap24 want = Picture(std::vector(8, row));
@@ -631,8 +622,7 @@ TEST_F(PictureFiles, JpegReaderRefusesWithAMessage) {
   EXPECT_EQ(ErrorOf([&] { ReadJpegFile(missing); }),
             "Cannot open " + missing + ": No such file or directory");
   PutFile(Dir + "bad.jpg", {'x', 'y', 'z'});
-  EXPECT_NE(ErrorOf([&] { ReadJpegFile(Dir + "bad.jpg"); }).find(": " + Dir + "bad.jpg"),
-            std::string::npos);
+  EXPECT_NE(ErrorOf([&] { ReadJpegFile(Dir + "bad.jpg"); }).find(": " + Dir + "bad.jpg"), std::string::npos);
 }
 
 // ---- Choice of format ----
@@ -651,9 +641,8 @@ TEST(UpperExtension, TakesTheLastDotAfterTheLastSeparator) {
 
 TEST_F(PictureFiles, WritePictureChoosesByExtension) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.bmp", true},      {"b.Bmp", true},    {"c.BMP", true},  {"d.jpg", false},
-      {"e.jpeg", false},    {"f.avi", false},   {"g.mpg", false}, {"h", false},
-      {"i.bmp.jpg", false}, {"j.jpg.bmp", true}};
+      {"a.bmp", true},  {"b.Bmp", true},  {"c.BMP", true}, {"d.jpg", false},     {"e.jpeg", false},
+      {"f.avi", false}, {"g.mpg", false}, {"h", false},    {"i.bmp.jpg", false}, {"j.jpg.bmp", true}};
   for (const auto& [name, bmp] : cases) {
     WritePicture(Sample(), Dir + name);
     const Bytes b = FileBytes(Dir + name);
