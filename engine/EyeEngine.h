@@ -34,6 +34,9 @@ int TileStep(int N, bool crossFrames, int level);
 // back to end at the edge), in walk order.
 int TileCornerCount(int extent, int N, int step);
 
+class TTileWalk;
+struct TWalkPlan;
+
 class TEyeEngine {
  public:
   explicit TEyeEngine(IOrvaloHost& host);
@@ -121,8 +124,23 @@ class TEyeEngine {
  private:
   bool AllocPlanes(bool colour);
   void FreePlanes();
-  void ProcessTile(const Bitmap24& source, bool gray);
   void ComposeImage(bool colour);
+
+  // The tile walk on FThreads workers (ParallelWalk.cpp). Pumps on the
+  // calling thread, which alone talks to the host and writes the planes
+  // and FDstBitmap; stops when FCancel is raised.
+  void WalkTiles(const Bitmap24& source, bool gray, int step);
+  // Commits the workers' results in the plan's order. Pumps.
+  void CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour);
+  // Adds one tile's N x N levels (row by row) at (FTileX, FTileY) into
+  // plane `plane`. Pumps after every row; false when cancelled.
+  bool CommitLevels(const uint8_t* levels, int plane);
+  // Preview pixels of columns [x0, x1) and rows [y0, y1): the running
+  // averages of the planes.
+  void PaintArea(int x0, int x1, int y0, int y1, bool colour);
+  // The stage texts of reading a tile, and of filtering and restoring it.
+  void ReadingTexts();
+  void FilterTexts();
 
   std::chrono::steady_clock::time_point FLastPump{};
 };

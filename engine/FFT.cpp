@@ -1,7 +1,14 @@
 #include "FFT.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#include "AlignedAlloc.h"
+#include "StripKernels.h"
+#include "Twiddles.h"
 
 int Log2Of(int N) {
   int n = 0;
@@ -55,56 +62,40 @@ void FFTColumn(Matrix& re, Matrix& im, int N, double sign, int c) {
 
 namespace {
 
-// One butterfly applied to all N columns of rows a and b.
-void ButterflyRows(double* __restrict ar, double* __restrict ai, double* __restrict br,
-                   double* __restrict bi, int N, double wr, double wi) {
-  for (int x = 0; x < N; ++x) {
-    const double a_r = ar[x], a_i = ai[x], b_r = br[x], b_i = bi[x];
-    ar[x] = a_r + b_r;
-    ai[x] = a_i + b_i;
-    const double dr = a_r - b_r, di = a_i - b_i;
-    br[x] = dr * wr - di * wi;
-    bi[x] = di * wr + dr * wi;
+// A strip of kStrip columns of N rows, re and im; one per thread, grown to
+// the largest N seen.
+struct TStripScratch {
+  TAlignedDoubles re, im;
+  void Reserve(int N) {
+    const std::size_t n = static_cast<std::size_t>(N) * kStrip;
+    if (re.size() < n) {
+      re.assign(n, 0.0);
+      im.assign(n, 0.0);
+    }
   }
-}
-
-void SwapRows(double* __restrict a, double* __restrict b, int N) {
-  for (int x = 0; x < N; ++x) std::swap(a[x], b[x]);
-}
+};
 
 }  // namespace
 
 void FFTTile(Matrix& re, Matrix& im, int N, double sign) {
-  const int n = Log2Of(N);
-  for (int s = 1; s <= n; ++s) {
-    const int L = 1 << (n + 1 - s);
-    const int h = L / 2;
-    const double theta = M_PI / h;
-    const double cs = std::cos(theta);
-    const double sn = sign * std::sin(theta);
-    double wr = 1.0, wi = 0.0;
-    for (int j = 1; j <= h; ++j) {
-      for (int k = j; k <= N; k += L) {
-        const int q = k + h;
-        ButterflyRows(re.Row(k - 1), im.Row(k - 1), re.Row(q - 1), im.Row(q - 1), N, wr, wi);
-      }
-      const double wr2 = wr * cs - wi * sn;
-      const double wi2 = wi * cs + wr * sn;
-      wr = wr2;
-      wi = wi2;
+  const TStripKernels& k = StripKernels();
+  const TTwiddles& tw = TwiddlesFor(N, sign);
+  thread_local TStripScratch scratch;
+  scratch.Reserve(N);
+  double* sre = scratch.re.data();
+  double* sim = scratch.im.data();
+  for (int c0 = 0; c0 < N; c0 += kStrip) {
+    const int width = std::min(kStrip, N - c0);
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(width);
+    for (int y = 0; y < N; ++y) {
+      std::memcpy(sre + y * kStrip, re.Row(y) + c0, bytes);
+      std::memcpy(sim + y * kStrip, im.Row(y) + c0, bytes);
     }
-  }
-  int j = 1;
-  for (int i = 1; i <= N - 1; ++i) {
-    if (i < j) {
-      SwapRows(re.Row(i - 1), re.Row(j - 1), N);
-      SwapRows(im.Row(i - 1), im.Row(j - 1), N);
+    k.Stages(sre, sim, N, tw);
+    for (int y = 0; y < N; ++y) {
+      const int from = tw.perm[y] * kStrip;
+      std::memcpy(re.Row(y) + c0, sre + from, bytes);
+      std::memcpy(im.Row(y) + c0, sim + from, bytes);
     }
-    int k = N / 2;
-    while (k < j) {
-      j -= k;
-      k /= 2;
-    }
-    j += k;
   }
 }

@@ -52,9 +52,6 @@ bool TEyeEngine::AllocPlanes(bool colour) {
     for (int k = 0; k < planes; ++k) {
       FSum[k].reset(new uint32_t[n]());
       FCount[k].reset(new uint32_t[n]());
-      // Preview averages: once per image rather than once per tile; every
-      // value is written before it is read, so the output is the same.
-      if (colour) FAverage[k].reset(new uint32_t[n]());
     }
   } catch (const std::bad_alloc&) {
     FreePlanes();
@@ -72,33 +69,12 @@ void TEyeEngine::FreePlanes() {
   }
 }
 
-void TEyeEngine::ProcessTile(const Bitmap24& source, bool gray) {
-  if (gray) {
-    FChannel = -1;
-    ReadTile(source, FTileSpectrum);
-  }
-  if (!FEyeSpectrum) LoadEyeMask();
-  FChannel = -1;
-  if (gray) {
-    ApplyEye();
-    RestoreTile();
-  } else {
-    for (int k = 0; k < 3; ++k) {
-      FChannel = k;
-      ReadTile(source, FTileSpectrum);
-      ApplyEye();
-      RestoreTile();
-      FHost.PaintBox1Paint();
-    }
-  }
-  FHost.PaintBox1Paint();
-}
-
 void TEyeEngine::ComposeImage(bool colour) {
   const int W = FImageWidth, H = FImageHeight;
-  for (int x = 0; x < W; ++x) {
-    for (int y = 0; y < H; ++y) {
-      if (FCancel) return;
+  // Row by row: the order of the pixels changes no value.
+  for (int y = 0; y < H; ++y) {
+    if (FCancel) return;
+    for (int x = 0; x < W; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * W + x;
       uint32_t a[3];
       for (int k = 0; k < 3; ++k) {
@@ -129,28 +105,7 @@ void TEyeEngine::ProcessImage(const Bitmap24* source) {
   FTileX = FTileY = 0;
   const int step = TileStep(N, settings.cb3, settings.TrackBar2);
 
-  const long long total =
-      static_cast<long long>(TileCornerCount(W, N, step)) * TileCornerCount(H, N, step);
-  long long done = 0;
-  FHost.TileProgress(0, total);
-  for (int x0 = 0; x0 < W && !FCancel; x0 += step) {
-    if (x0 + N < W) {
-      FTileX = x0;
-    } else {
-      FTileX = W - N;
-      x0 = W;
-    }
-    for (int y0 = 0; y0 < H && !FCancel; y0 += step) {
-      if (y0 + N < H) {
-        FTileY = y0;
-      } else {
-        FTileY = H - N;
-        y0 = H;
-      }
-      ProcessTile(*source, gray);
-      FHost.TileProgress(++done, total);
-    }
-  }
+  WalkTiles(*source, gray, step);
   ComposeImage(!gray);
   FHost.PaintBox1Paint();
   FreePlanes();

@@ -1,0 +1,50 @@
+#pragma once
+// The vector kernels of the tile transform and of the per-tile arithmetic,
+// working on packed strips: kStrip neighbouring columns of a tile, row y of
+// the strip being kStrip consecutive doubles (re and im in two such blocks).
+// A butterfly then runs on a whole strip row at once, and a strip of up to a
+// few hundred rows stays in the first- or second-level cache.
+//
+// Every kernel performs, element by element, exactly the operations of the
+// straightforward scalar code (same order, no fused multiply-add, IEEE
+// division), so all instruction sets give the same bits. Built three times,
+// for AVX-512, AVX2 and SSE2; the widest one the processor offers is chosen
+// at run time. Kernels keep no state and may run on any number of threads.
+#include <cstddef>
+#include <cstdint>
+
+#include "Twiddles.h"
+
+constexpr int kStrip = 16;  // columns per strip
+
+struct TStripKernels {
+  const char* Name;  // "avx512", "avx2" or "sse2"
+  // The transform's stages on a strip of N rows, in place, without the
+  // final bit-reversal (row y of the result is output row tw.perm[y]).
+  void (*Stages)(double* re, double* im, int N, const TTwiddles& tw);
+  // re and im rows y = src row y (kStrip values each), for y < N.
+  void (*LoadRows)(const double* src, std::ptrdiff_t stride, int N, double* re, double* im);
+  // dst row y = strip row perm[y] of `part` (re or im), for y < N, and the
+  // largest and smallest value of each of the kStrip columns.
+  void (*StoreRows)(const double* part, const int* perm, int N, double* dst,
+                    std::ptrdiff_t stride, double* colMax, double* colMin);
+  // The eye filter of a tile spectrum into a strip: re and im row y get
+  // the filtered values of spec row y, with absG row y holding |RE / de|
+  // (or 0.0001) of the eye, tileMin and rt the tile's minimum and range.
+  void (*EyeRows)(const double* spec, std::ptrdiff_t specStride, const double* absG,
+                  std::ptrdiff_t gStride, int N, double tileMin, double rt, double* re,
+                  double* im);
+  // Levels 0..255 of `count` values, rounded up, by the range mn..mx (all 0
+  // unless mx > mn).
+  void (*Levels)(const double* v, int count, double mx, double mn, uint8_t* out);
+};
+
+// The kernels of the widest instruction set this processor supports, or of
+// the level forced by ForceStripKernels.
+const TStripKernels& StripKernels();
+// Kernels of one instruction set, or null when the processor lacks it:
+// "avx512", "avx2", "sse2". For tests and benchmarks.
+const TStripKernels* StripKernelsNamed(const char* name);
+// Makes StripKernels() return `k` (null: back to automatic). Not to be
+// called while a transform runs; tests and benchmarks only.
+void ForceStripKernels(const TStripKernels* k);

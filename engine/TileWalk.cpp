@@ -1,0 +1,240 @@
+// The worker side of the parallel tile walk.
+#include "TileWalk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kRingBytes = 8u << 20;  // result buffers, at most about
+
+std::ptrdiff_t RoundUp(std::ptrdiff_t v, std::ptrdiff_t m) { return (v + m - 1) / m * m; }
+
+}  // namespace
+
+std::vector<int> TileCorners(int extent, int N, int step) {
+  std::vector<int> corners;
+  for (int p = 0; p < extent; p += step) {
+    if (p + N < extent) {
+      corners.push_back(p);
+    } else {
+      corners.push_back(extent - N);
+      p = extent;
+    }
+  }
+  return corners;
+}
+
+long long TWalkPlan::TileCount() const {
+  long long n = 0;
+  for (const TWalkStrip& s : strips) n += static_cast<long long>(s.tileX.size());
+  return n;
+}
+
+TWalkPlan PlanWalk(int W, int H, int N, int step, int channels) {
+  TWalkPlan plan;
+  plan.W = W;
+  plan.H = H;
+  plan.N = N;
+  plan.channels = channels;
+  const std::vector<int> xs = TileCorners(W, N, step), ys = TileCorners(H, N, step);
+  if (step >= N) {
+    for (const int x : xs)
+      for (const int y : ys) plan.strips.push_back({y, x, N, {x}});
+  } else {
+    for (const int y : ys) plan.strips.push_back({y, 0, W, xs});
+  }
+  return plan;
+}
+
+// Per-thread scratch: one packed strip, and the restored tile.
+struct TTileWalk::TWorker {
+  TAlignedDoubles re, im, out;
+  std::ptrdiff_t outStride = 0;
+};
+
+TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads)
+    : FPlan(plan), FIn(input), FForward(TwiddlesFor(plan.N, -1.0)), FBackward(TwiddlesFor(plan.N, +1.0)) {
+  const int N = plan.N, C = plan.channels;
+  const std::size_t strips = plan.strips.size();
+  int widest = 0;
+  FTaskStart.assign(strips + 1, 0);
+  FSeqStart.assign(strips + 1, 0);
+  FChunks.assign(strips, 0);
+  for (std::size_t k = 0; k < strips; ++k) {
+    const TWalkStrip& s = plan.strips[k];
+    widest = std::max(widest, s.width);
+    FChunks[k] = (s.width + kStrip - 1) / kStrip;
+    const long long tiles = static_cast<long long>(s.tileX.size()) * C;
+    FTaskStart[k + 1] = FTaskStart[k] + FChunks[k] * C + tiles;
+    FSeqStart[k + 1] = FSeqStart[k] + tiles;
+  }
+  FFwdDone.reset(new std::atomic<int>[strips]());
+  FTilesDone.reset(new std::atomic<int>[strips]());
+  // The spectra of a strip; a second one lets the next strip's forward
+  // transform overlap the current strip's tiles, unless it would cost more
+  // than about six bytes an image pixel.
+  FStride = RoundUp(widest, kStrip) + kStrip;
+  const std::size_t slotValues = static_cast<std::size_t>(C) * N * FStride;
+  FSlots = slotValues * 8 <= 6u * plan.W * plan.H || C == 1 ? 2 : 1;
+  for (int i = 0; i < FSlots; ++i) {
+    FSpec.emplace_back(slotValues, 0.0);
+    FColMax.emplace_back(static_cast<std::size_t>(C) * FStride, 0.0);
+    FColMin.emplace_back(static_cast<std::size_t>(C) * FStride, 0.0);
+  }
+  const std::size_t tileBytes = static_cast<std::size_t>(N) * N;
+  FRing = static_cast<int>(std::max<std::size_t>(2 * threads + 2, std::min<std::size_t>(1024, kRingBytes / tileBytes)));
+  FLevels.assign(FRing * tileBytes, 0);
+  FReady.reset(new std::atomic<long long>[FRing]());
+  for (int i = 0; i < threads; ++i) {
+    auto w = std::make_unique<TWorker>();
+    w->re.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
+    w->im.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
+    w->outStride = std::max(N, kStrip);
+    w->out.assign(static_cast<std::size_t>(N) * w->outStride, 0.0);
+    FWorkers.push_back(std::move(w));
+  }
+}
+
+TTileWalk::~TTileWalk() { Stop(); }
+
+void TTileWalk::Start() {
+  for (auto& w : FWorkers) FThreads.emplace_back([this, &w] { Run(*w); });
+}
+
+void TTileWalk::Stop() {
+  FStop = true;
+  Wake();
+  for (std::thread& t : FThreads)
+    if (t.joinable()) t.join();
+  FThreads.clear();
+}
+
+void TTileWalk::Wake() {
+  { const std::lock_guard<std::mutex> g(FLock); }
+  FWorkerCv.notify_all();
+  FCallerCv.notify_all();
+}
+
+bool TTileWalk::WaitFor(const std::function<bool()>& ready) {
+  if (ready()) return true;
+  std::unique_lock<std::mutex> lk(FLock);
+  FWorkerCv.wait(lk, [&] { return FStop.load() || ready(); });
+  return !FStop;
+}
+
+const uint8_t* TTileWalk::WaitResult(long long seq, std::chrono::microseconds wait) {
+  const int slot = static_cast<int>(seq % FRing);
+  auto ready = [&] { return FReady[slot].load(std::memory_order_acquire) == seq + 1; };
+  if (!ready()) {
+    std::unique_lock<std::mutex> lk(FLock);
+    if (!FCallerCv.wait_for(lk, wait, ready)) return nullptr;
+  }
+  return FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N;
+}
+
+void TTileWalk::Release(long long seq) {
+  FReleased.store(seq + 1, std::memory_order_release);
+  // A worker may be waiting for this buffer.
+  if ((seq + 1) % 8 == 0 || seq + 1 == FSeqStart.back()) Wake();
+}
+
+void TTileWalk::Run(TWorker& w) {
+  const int C = FPlan.channels;
+  const long long total = FTaskStart.back();
+  std::size_t k = 0;
+  while (!FStop) {
+    const long long task = FNextTask.fetch_add(1);
+    if (task >= total) return;
+    while (task >= FTaskStart[k + 1]) ++k;
+    const long long sub = task - FTaskStart[k];
+    const long long forwardTasks = static_cast<long long>(FChunks[k]) * C;
+    if (sub < forwardTasks) {
+      // The slot must be free: every tile of the strip that used it done.
+      if (k >= static_cast<std::size_t>(FSlots)) {
+        const std::size_t old = k - FSlots;
+        const int oldTiles = static_cast<int>(FSeqStart[old + 1] - FSeqStart[old]);
+        if (!WaitFor([&] { return FTilesDone[old].load() == oldTiles; })) return;
+      }
+      Forward(w, static_cast<int>(k), static_cast<int>(sub / FChunks[k]), static_cast<int>(sub % FChunks[k]));
+      if (FFwdDone[k].fetch_add(1) + 1 == forwardTasks) Wake();
+    } else {
+      const long long t = sub - forwardTasks;
+      const long long seq = FSeqStart[k] + t;
+      if (!WaitFor([&] {
+            return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing;
+          }))
+        return;
+      const int slot = static_cast<int>(seq % FRing);
+      Tile(w, static_cast<int>(k), static_cast<int>(t / C), static_cast<int>(t % C),
+           FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N);
+      FReady[slot].store(seq + 1, std::memory_order_release);
+      const bool stripDone = FTilesDone[k].fetch_add(1) + 1 == FSeqStart[k + 1] - FSeqStart[k];
+      // The caller polls; it is woken only where waiting would show.
+      if (stripDone || FPlan.N >= 256 || seq + 1 == FSeqStart.back()) Wake();
+    }
+  }
+}
+
+// The forward spectrum of kStrip columns of one strip and channel.
+void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
+  const TWalkStrip& s = FPlan.strips[strip];
+  const int N = FPlan.N;
+  const int x = s.xBegin + chunk * kStrip;
+  const TStripKernels& k = StripKernels();
+  if (FIn.gray) {
+    k.LoadRows(FIn.gray + s.y0 * FIn.grayStride + x, FIn.grayStride, N, w.re.data(), w.im.data());
+  } else {
+    // Bytes are blue, green, red: channel 0 (red) is byte 2.
+    const int byte = 2 - channel;
+    const int width = std::min(kStrip, FPlan.W - x);
+    for (int y = 0; y < N; ++y) {
+      const uint8_t* p = FIn.source->ScanLine(s.y0 + y) + 3 * static_cast<std::size_t>(x) + byte;
+      double* re = w.re.data() + y * kStrip;
+      double* im = w.im.data() + y * kStrip;
+      for (int i = 0; i < kStrip; ++i) re[i] = im[i] = i < width ? p[3 * i] : 0.0;
+    }
+  }
+  k.Stages(w.re.data(), w.im.data(), N, FForward);
+  const int slot = strip % FSlots;
+  const std::ptrdiff_t local = x - s.xBegin;
+  k.StoreRows(w.re.data(), FForward.perm.data(), N, FSpec[slot].data() + channel * FStride * N + local, FStride,
+              FColMax[slot].data() + channel * FStride + local, FColMin[slot].data() + channel * FStride + local);
+}
+
+// One tile of a strip: range, eye filter, backward transform, levels.
+void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* levels) {
+  const TWalkStrip& s = FPlan.strips[strip];
+  const int N = FPlan.N;
+  const int slot = strip % FSlots;
+  const std::ptrdiff_t local = s.tileX[tile] - s.xBegin;
+  // The tile's range from the ranges of its columns.
+  const double* cmx = FColMax[slot].data() + channel * FStride + local;
+  const double* cmn = FColMin[slot].data() + channel * FStride + local;
+  double tmax = cmx[0], tmin = cmn[0];
+  for (int x = 1; x < N; ++x) {
+    if (cmx[x] > tmax) tmax = cmx[x];
+    if (cmn[x] < tmin) tmin = cmn[x];
+  }
+  const double rt = tmax - tmin;
+  const TStripKernels& k = StripKernels();
+  const double* spec = FSpec[slot].data() + channel * FStride * N + local;
+  alignas(64) double omx[kStrip], omn[kStrip];
+  double outMax = 0, outMin = 0;
+  for (int c0 = 0; c0 < N; c0 += kStrip) {
+    k.EyeRows(spec + c0, FStride, FIn.absG + c0, FIn.gStride, N, tmin, rt, w.re.data(), w.im.data());
+    k.Stages(w.re.data(), w.im.data(), N, FBackward);
+    k.StoreRows(w.im.data(), FBackward.perm.data(), N, w.out.data() + c0, w.outStride, omx, omn);
+    const int width = std::min(kStrip, N - c0);
+    if (c0 == 0) outMax = omx[0], outMin = omn[0];
+    for (int i = 0; i < width; ++i) {
+      if (omx[i] > outMax) outMax = omx[i];
+      if (omn[i] < outMin) outMin = omn[i];
+    }
+  }
+  if (w.outStride == N) {
+    k.Levels(w.out.data(), N * N, outMax, outMin, levels);
+  } else {
+    for (int y = 0; y < N; ++y) k.Levels(w.out.data() + y * w.outStride, N, outMax, outMin, levels + y * N);
+  }
+}

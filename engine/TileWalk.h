@@ -1,0 +1,121 @@
+#pragma once
+// The worker side of the parallel tile walk: a pool of threads that turns
+// the tiles of one image into levels 0..255, to be committed by the calling
+// thread in a fixed order.
+//
+// Tiles are grouped into strips: tiles that share a row window (same y,
+// overlapping x) form one strip, whose forward column spectrum is computed
+// once, in chunks of kStrip columns, for all the columns the tiles cover;
+// a tile's spectrum is then just its columns of the strip's spectrum (the
+// column transform treats each column on its own). Each tile is filtered,
+// transformed back and mapped onto levels by its own range, exactly as the
+// straightforward path does.
+//
+// Threads: the constructor, Start, WaitResult, Release and the destructor
+// belong to the calling thread. The workers never touch the host, the
+// planes or the engine; they read the source data and the eye factors
+// given at construction (which must outlive the walk) and write only their
+// own buffers.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "AlignedAlloc.h"
+#include "Bitmap24.h"
+#include "StripKernels.h"
+#include "Twiddles.h"
+
+// Tiles that share one row window.
+struct TWalkStrip {
+  int y0 = 0;               // top row of the window (the tiles' FTileY)
+  int xBegin = 0;           // first image column transformed
+  int width = 0;            // columns transformed
+  std::vector<int> tileX;   // the tiles' left columns, in commit order
+};
+
+// The order of a walk: strips in commit order; within a strip its tiles
+// in order and, per tile, channel 0 ... channels-1.
+struct TWalkPlan {
+  int W = 0, H = 0, N = 0;
+  int channels = 1;  // 1: gray, 3: red, green, blue
+  std::vector<TWalkStrip> strips;
+  long long TileCount() const;
+};
+
+// The plan for an image of W x H, tile side N and step. Abutting tiles
+// (step N) keep the sequential walk's order, one tile per strip, columns of
+// tiles from left to right; overlapping tiles go tile row by tile row.
+TWalkPlan PlanWalk(int W, int H, int N, int step, int channels);
+
+// The tile corners along one axis, in walk order (the last moved back to
+// end at the edge).
+std::vector<int> TileCorners(int extent, int N, int step);
+
+// What the workers read. `gray` (gray plans) holds H rows of grayStride
+// doubles, zero past column W for at least kStrip columns; colour plans
+// read `source`. `absG` holds N rows of gStride (>= max(N, kStrip))
+// values |g| of the eye filter, zero past column N.
+struct TWalkInput {
+  const Bitmap24* source = nullptr;
+  const double* gray = nullptr;
+  std::ptrdiff_t grayStride = 0;
+  const double* absG = nullptr;
+  std::ptrdiff_t gStride = 0;
+};
+
+class TTileWalk {
+ public:
+  // Allocates every buffer of the walk (throws std::bad_alloc); starts no
+  // thread yet.
+  TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads);
+  // Stops the workers and waits for them.
+  ~TTileWalk();
+  TTileWalk(const TTileWalk&) = delete;
+  TTileWalk& operator=(const TTileWalk&) = delete;
+
+  // Starts the workers.
+  void Start();
+  // The N x N levels (row by row) of result `seq` (the seq-th channel pass
+  // of the plan's order), or null when it is not ready within `wait`.
+  // Valid until Release(seq). Calling thread only.
+  const uint8_t* WaitResult(long long seq, std::chrono::microseconds wait);
+  // Hands the buffer of result `seq` back; results are released in order.
+  void Release(long long seq);
+  // Workers take no further task; returns once all of them have ended.
+  void Stop();
+
+ private:
+  struct TWorker;
+  void Run(TWorker& w);
+  bool WaitFor(const std::function<bool()>& ready);
+  void Forward(TWorker& w, int strip, int channel, int chunk);
+  void Tile(TWorker& w, int strip, int tile, int channel, uint8_t* levels);
+  void Wake();
+
+  const TWalkPlan& FPlan;
+  const TWalkInput FIn;
+  const TTwiddles& FForward;
+  const TTwiddles& FBackward;
+  int FSlots = 1;                    // strip spectra kept at once
+  std::ptrdiff_t FStride = 0;        // row stride of a strip spectrum
+  std::vector<TAlignedDoubles> FSpec, FColMax, FColMin;  // per slot
+  std::vector<long long> FTaskStart, FSeqStart;          // per strip, + end
+  std::vector<int> FChunks;                              // per strip
+  std::unique_ptr<std::atomic<int>[]> FFwdDone, FTilesDone;  // per strip
+  int FRing = 0;                                     // result buffers
+  std::vector<uint8_t> FLevels;                      // FRing x N x N
+  std::unique_ptr<std::atomic<long long>[]> FReady;  // seq + 1 when ready
+  std::atomic<long long> FReleased{0};
+  std::atomic<long long> FNextTask{0};
+  std::atomic<bool> FStop{false};
+  std::mutex FLock;
+  std::condition_variable FWorkerCv, FCallerCv;
+  std::vector<std::unique_ptr<TWorker>> FWorkers;
+  std::vector<std::thread> FThreads;
+};
