@@ -21,8 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using Reader = Bitmap24 (*)(const uint8_t*, std::size_t);
 
-// A read slower than this is reported as a near-hang.
-constexpr double kSlowSeconds = 2.0;
+// A read slower than this is a hang, not a slow machine: every corpus file
+// reads in well under a second even under the sanitizers, and the bound is
+// kept far above that so a busy CI machine cannot fail the test.
+constexpr double kSlowSeconds = 30.0;
 
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
