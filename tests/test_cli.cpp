@@ -117,4 +117,26 @@ TEST_F(Cli, InterruptAbortsTheJobAndKeepsThePartialResult) {
   EXPECT_EQ(partial.Height(), 600);
 }
 
+// Memory running out in the engine is the one failure that ends the
+// program: the message, no output, a failing exit status. The address
+// space is capped so the picture loads but the colour planes cannot be had.
+TEST_F(Cli, MemoryExhaustionEndsTheProgramWithItsMessage) {
+#ifdef ORVALO_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs far more address space than the cap";
+#endif
+  WriteBmpFile(TestPicture(4000, 3000), dir + "big.bmp");
+  const std::string cmd = "ulimit -v 520000; MALLOC_ARENA_MAX=1 " + std::string(ORVALO_CLI) +
+                          " --color --no-cross --threads 1 " + dir + "big.bmp " + dir + "capped.bmp 2>&1";
+  FILE* p = popen(("bash -c '" + cmd + "'").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int raw = pclose(p);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
+  EXPECT_NE(out.find("Alocate Memory Error!"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir + "capped.bmp"));
+}
+
 }  // namespace
