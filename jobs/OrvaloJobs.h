@@ -39,6 +39,8 @@ class TOrvaloJobs : public TEyeEngine {
   bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;
 
  private:
+  // The picture job with the given reader (which throws PictureError).
+  void RunPictureJob(Bitmap24 (*read)(const std::string&));
   // The end-of-job steps of the Start/Abort button.
   void EndJob();
   // Size check, transform, output and the closing texts of a picture job.

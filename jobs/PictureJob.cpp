@@ -4,19 +4,15 @@
 #include "OrvaloJobs.h"
 #include "PictureFiles.h"
 
-void TOrvaloJobs::RunBitmapJob() {
-  const double jobStart = FHost.Now();
-  FHost.SetStatusPanel(3, "Bitmap");
-  FHost.SetTrayHint("Orvalo\nCalculating...");
-  const Bitmap24 picture = ReadBmpFile(FHost.JobSettings().Edit1);
-  FinishPictureJob(picture, jobStart);
-}
+void TOrvaloJobs::RunBitmapJob() { RunPictureJob(ReadBmpFile); }
 
-void TOrvaloJobs::RunJpegJob() {
+void TOrvaloJobs::RunJpegJob() { RunPictureJob(ReadJpegFile); }
+
+void TOrvaloJobs::RunPictureJob(Bitmap24 (*read)(const std::string&)) {
   const double jobStart = FHost.Now();
   FHost.SetStatusPanel(3, "Bitmap");
   FHost.SetTrayHint("Orvalo\nCalculating...");
-  const Bitmap24 picture = ReadJpegFile(FHost.JobSettings().Edit1);
+  const Bitmap24 picture = read(FHost.JobSettings().Edit1);
   FinishPictureJob(picture, jobStart);
 }
 
