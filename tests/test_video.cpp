@@ -183,6 +183,19 @@ TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
   }
 }
 
+TEST(VideoJob, FramesSmallerThanTheTileAreWrittenUntransformed) {
+  VideoJob j;
+  const TStreamSpec spec{.width = 3, .height = 3, .frames = 2};
+  WriteTestVideo(j.dir + "tiny.avi", {spec});
+  j.UseCodec("ffv1");
+  j.Run(j.dir + "tiny.avi", j.dir + "out.avi");
+  EXPECT_EQ(j.host.Messages, (std::vector<std::string>{"Frame too small!", "Frame too small!"}));
+  EXPECT_TRUE(j.Completed());
+  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
+  ASSERT_EQ(out.frames.size(), 2u);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == SourceFrame(spec, i));
+}
+
 TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
   const bool haveX264 = FindCompressor("libx264") != nullptr;
   if (!haveX264) GTEST_SKIP() << "no libx264 here";
