@@ -211,6 +211,20 @@ TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
   EXPECT_TRUE(j.host.Entries("panel3:").empty());  // no frame was touched
 }
 
+TEST(VideoJob, AnOutputThatCannotBeCreatedEndsTheJobBeforeAnyFrame) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
+  for (const std::string output : {std::string(), j.dir + "no/such/folder/out.avi", j.dir}) {
+    SCOPED_TRACE(output);
+    j.host.Messages.clear();
+    j.Run(j.dir + "in.avi", output);
+    EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in AVIFileCreate!"});
+    EXPECT_FALSE(j.core.FVideoSaved);
+  }
+  EXPECT_TRUE(j.host.Entries("panel3:").empty());
+  EXPECT_EQ(j.TempFiles(), 0);
+}
+
 TEST(VideoJob, ACancelledChoiceGoesOnWithTheDefaultCompressor) {
   VideoJob j;
   WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});

@@ -20,6 +20,8 @@ TVideoOutput::~TVideoOutput() {
 
 bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& format) {
   if (FFile || format.biWidth <= 0 || format.biHeight <= 0) return false;
+  // No file name, or a folder's: nothing could be renamed into place.
+  if (fileName.empty() || fileName.back() == '/') return false;
   try {
     FFile = std::make_unique<TSafeFile>(fileName);
     FTarget = fileName;
