@@ -214,7 +214,7 @@ TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
 TEST(VideoJob, AnOutputThatCannotBeCreatedEndsTheJobBeforeAnyFrame) {
   VideoJob j;
   WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
-  for (const std::string output : {std::string(), j.dir + "no/such/folder/out.avi", j.dir}) {
+  for (const std::string& output : {std::string(), j.dir + "no/such/folder/out.avi", j.dir}) {
     SCOPED_TRACE(output);
     j.host.Messages.clear();
     j.Run(j.dir + "in.avi", output);
