@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 template <typename T>
@@ -25,3 +26,27 @@ struct TAlignedAllocator {
 
 // A 64-byte aligned array of doubles.
 using TAlignedDoubles = std::vector<double, TAlignedAllocator<double>>;
+
+// A 64-byte aligned array whose values are NOT initialised: for buffers
+// that are written before they are read, so that no time goes into
+// clearing them. Throws std::bad_alloc.
+template <typename T>
+class TAlignedBuffer {
+ public:
+  TAlignedBuffer() = default;
+  explicit TAlignedBuffer(std::size_t n) : FData(TAlignedAllocator<T>().allocate(n)), FSize(n) {}
+  ~TAlignedBuffer() { std::free(FData); }
+  TAlignedBuffer(TAlignedBuffer&& o) noexcept : FData(o.FData), FSize(o.FSize) { o.FData = nullptr; }
+  TAlignedBuffer& operator=(TAlignedBuffer&& o) noexcept {
+    std::swap(FData, o.FData);
+    std::swap(FSize, o.FSize);
+    return *this;
+  }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  std::size_t size() const { return FSize; }
+
+ private:
+  T* FData = nullptr;
+  std::size_t FSize = 0;
+};

@@ -75,6 +75,15 @@ struct TStripScratch {
   }
 };
 
+// Copies one strip row of `width` values (kStrip but on tiles narrower
+// than a strip); the full width is a fixed-size copy the compiler inlines.
+inline void CopyStripRow(double* dst, const double* src, int width) {
+  if (width == kStrip)
+    std::memcpy(dst, src, sizeof(double) * kStrip);
+  else
+    std::memcpy(dst, src, sizeof(double) * static_cast<std::size_t>(width));
+}
+
 }  // namespace
 
 void FFTTile(Matrix& re, Matrix& im, int N, double sign) {
@@ -86,16 +95,15 @@ void FFTTile(Matrix& re, Matrix& im, int N, double sign) {
   double* sim = scratch.im.data();
   for (int c0 = 0; c0 < N; c0 += kStrip) {
     const int width = std::min(kStrip, N - c0);
-    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(width);
     for (int y = 0; y < N; ++y) {
-      std::memcpy(sre + y * kStrip, re.Row(y) + c0, bytes);
-      std::memcpy(sim + y * kStrip, im.Row(y) + c0, bytes);
+      CopyStripRow(sre + y * kStrip, re.Row(y) + c0, width);
+      CopyStripRow(sim + y * kStrip, im.Row(y) + c0, width);
     }
     k.Stages(sre, sim, N, tw);
     for (int y = 0; y < N; ++y) {
       const int from = tw.perm[y] * kStrip;
-      std::memcpy(re.Row(y) + c0, sre + from, bytes);
-      std::memcpy(im.Row(y) + c0, sim + from, bytes);
+      CopyStripRow(re.Row(y) + c0, sre + from, width);
+      CopyStripRow(im.Row(y) + c0, sim + from, width);
     }
   }
 }

@@ -155,7 +155,7 @@ void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
       FHost.TileProgress(++done, total);
     }
     FHost.SetL1("Restoring Image: Complete.");
-    PaintArea(s.tileX.front(), s.tileX.back() + plan.N, s.y0, s.y0 + plan.N, colour);
+    PaintArea(s.tileX.front(), s.tileX.back() + plan.N, s.paintTop, s.paintBottom, colour);
     FHost.PaintBox1Paint();
   }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kRingBytes = 8u << 20;  // result buffers, at most about
+constexpr std::size_t kRingBytes = 2u << 20;  // result buffers, at most about
 
 std::ptrdiff_t RoundUp(std::ptrdiff_t v, std::ptrdiff_t m) { return (v + m - 1) / m * m; }
 
@@ -40,9 +40,10 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels) {
   const std::vector<int> xs = TileCorners(W, N, step), ys = TileCorners(H, N, step);
   if (step >= N) {
     for (const int x : xs)
-      for (const int y : ys) plan.strips.push_back({y, x, N, {x}});
+      for (const int y : ys) plan.strips.push_back({y, x, N, {x}, y, y + N});
   } else {
-    for (const int y : ys) plan.strips.push_back({y, 0, W, xs});
+    for (std::size_t i = 0; i < ys.size(); ++i)
+      plan.strips.push_back({ys[i], 0, W, xs, ys[i], i + 1 < ys.size() ? ys[i + 1] : H});
   }
   return plan;
 }
@@ -78,13 +79,17 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
   const std::size_t slotValues = static_cast<std::size_t>(C) * N * FStride;
   FSlots = slotValues * 8 <= 6u * plan.W * plan.H || C == 1 ? 2 : 1;
   for (int i = 0; i < FSlots; ++i) {
-    FSpec.emplace_back(slotValues, 0.0);
-    FColMax.emplace_back(static_cast<std::size_t>(C) * FStride, 0.0);
-    FColMin.emplace_back(static_cast<std::size_t>(C) * FStride, 0.0);
+    FSpec.emplace_back(slotValues);
+    FColMax.emplace_back(static_cast<std::size_t>(C) * FStride);
+    FColMin.emplace_back(static_cast<std::size_t>(C) * FStride);
+    // The forward pass writes whole chunks; only the last kStrip columns of
+    // a row, which tiles narrower than a strip may read, need clearing.
+    for (std::size_t row = 0; row < slotValues; row += FStride)
+      std::fill_n(FSpec.back().data() + row + FStride - kStrip, kStrip, 0.0);
   }
   const std::size_t tileBytes = static_cast<std::size_t>(N) * N;
   FRing = static_cast<int>(std::max<std::size_t>(2 * threads + 2, std::min<std::size_t>(1024, kRingBytes / tileBytes)));
-  FLevels.assign(FRing * tileBytes, 0);
+  FLevels = TAlignedBuffer<uint8_t>(FRing * tileBytes);
   FReady.reset(new std::atomic<long long>[FRing]());
   for (int i = 0; i < threads; ++i) {
     auto w = std::make_unique<TWorker>();

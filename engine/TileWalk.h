@@ -37,6 +37,9 @@ struct TWalkStrip {
   int xBegin = 0;           // first image column transformed
   int width = 0;            // columns transformed
   std::vector<int> tileX;   // the tiles' left columns, in commit order
+  // Preview rows that are final once the strip is committed (no later
+  // strip touches them), or the strip's own rows when strips abut.
+  int paintTop = 0, paintBottom = 0;
 };
 
 // The order of a walk: strips in commit order; within a strip its tiles
@@ -104,12 +107,12 @@ class TTileWalk {
   const TTwiddles& FBackward;
   int FSlots = 1;                    // strip spectra kept at once
   std::ptrdiff_t FStride = 0;        // row stride of a strip spectrum
-  std::vector<TAlignedDoubles> FSpec, FColMax, FColMin;  // per slot
+  std::vector<TAlignedBuffer<double>> FSpec, FColMax, FColMin;  // per slot
   std::vector<long long> FTaskStart, FSeqStart;          // per strip, + end
   std::vector<int> FChunks;                              // per strip
   std::unique_ptr<std::atomic<int>[]> FFwdDone, FTilesDone;  // per strip
   int FRing = 0;                                     // result buffers
-  std::vector<uint8_t> FLevels;                      // FRing x N x N
+  TAlignedBuffer<uint8_t> FLevels;                   // FRing x N x N
   std::unique_ptr<std::atomic<long long>[]> FReady;  // seq + 1 when ready
   std::atomic<long long> FReleased{0};
   std::atomic<long long> FNextTask{0};

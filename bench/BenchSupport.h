@@ -1,0 +1,45 @@
+#pragma once
+// Pictures, eye masks and a whole-image run for the benchmarks; every
+// picture is made here in code.
+#include <chrono>
+#include <string>
+
+#include "Bitmap24.h"
+#include "EyeEngine.h"
+#include "HeadlessHost.h"
+
+// A deterministic picture: gradients, rings and a little noise.
+Bitmap24 BenchPicture(int width, int height, unsigned seed = 7);
+// The eye mask of the benchmarks: a flower of six petals, 97 x 89 pixels.
+Bitmap24 BenchMask();
+
+struct TBenchJob {
+  int width = 640, height = 480;
+  bool gray = true;
+  bool cross = true;
+  int level = 3;
+};
+
+// An engine whose eye picture is BenchMask(), with a host that keeps
+// nothing and pumps nothing.
+class TBenchEngine : public TEyeEngine {
+ public:
+  TBenchEngine() : TEyeEngine(FQuietHost) {}
+  // Runs one image as a picture job does (both bitmaps hold the picture)
+  // and ends the job. Returns the output.
+  Bitmap24 Run(const Bitmap24& picture, const TBenchJob& job, int threads);
+
+ protected:
+  bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;
+
+ private:
+  THeadlessHost FQuietHost;
+};
+
+// Seconds taken by `f()`.
+template <typename F>
+double Seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}

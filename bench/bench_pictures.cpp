@@ -1,0 +1,107 @@
+// Whole pictures through the engine, one thread and all threads, against
+// the straightforward path in the same run; prints a table of seconds and
+// ratios (markdown). Usage: bench_pictures [--quick] [--budget SECONDS]
+//
+// The straightforward path runs whole when its estimated time is within
+// the budget (default 30 s) and its output is compared byte for byte;
+// above it, its time is extrapolated from its measured cost per tile of the
+// same side and mode (tiles x cost, marked "~").
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ReferenceEngine.h"
+
+namespace {
+
+struct TRow {
+  TBenchJob job;
+  bool level0 = false;
+};
+
+ReferenceSettings RefSettings(const TBenchJob& j) { return {j.gray, j.cross, j.level}; }
+
+long long Tiles(const TBenchJob& j) {
+  const int N = TileSizeFor(j.width, j.height);
+  const int step = TileStep(N, j.cross, j.level);
+  return static_cast<long long>(TileCornerCount(j.width, N, step)) * TileCornerCount(j.height, N, step);
+}
+
+// Seconds per tile of the straightforward path for side N and mode,
+// measured on a 2N x 2N picture of four abutting tiles.
+double ReferencePerTile(int N, bool gray) {
+  static std::map<std::pair<int, bool>, double> cache;
+  auto it = cache.find({N, gray});
+  if (it != cache.end()) return it->second;
+  const Bitmap24 picture = BenchPicture(2 * N, 2 * N, 3);
+  const Bitmap24 mask = BenchMask();
+  const double s = Seconds([&] { ReferenceProcessImage(picture, mask, {gray, false, 0}); });
+  return cache[{N, gray}] = s / 4;
+}
+
+// Shortest of a few runs (more for short jobs).
+double FastSeconds(const Bitmap24& picture, const TBenchJob& job, int threads, Bitmap24& out) {
+  TBenchEngine engine;
+  double best = 1e30, spent = 0;
+  for (int run = 0; run < 5 && (run == 0 || spent < 1.0); ++run) {
+    const double s = Seconds([&] { out = engine.Run(picture, job, threads); });
+    best = std::min(best, s);
+    spent += s;
+  }
+  return best;
+}
+
+std::string JobName(const TBenchJob& j) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%dx%d %s %s", j.width, j.height, j.gray ? "gray" : "colour",
+                j.cross ? ("level " + std::to_string(j.level)).c_str() : "abutting");
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  double budget = 30;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--quick")) quick = true;
+    if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) budget = std::atof(argv[++i]);
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<TBenchJob> jobs;
+  const std::pair<int, int> sizes[] = {{640, 480}, {1920, 1080}};
+  for (const auto& [w, h] : sizes)
+    for (const bool gray : {true, false}) {
+      jobs.push_back({w, h, gray, false, 0});
+      for (const int level : {5, 3, 1}) jobs.push_back({w, h, gray, true, level});
+    }
+  jobs.push_back({640, 480, true, true, 0});
+  if (quick) jobs = {{640, 480, true, true, 3}, {1920, 1080, false, true, 5}};
+
+  std::printf("| picture | tiles | reference s | 1 thread s | ratio | %u threads s | ratio | same bytes |\n", cores);
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
+  for (const TBenchJob& job : jobs) {
+    const Bitmap24 picture = BenchPicture(job.width, job.height);
+    const long long tiles = Tiles(job);
+    const int N = TileSizeFor(job.width, job.height);
+    const double estimate = ReferencePerTile(N, job.gray) * tiles;
+    Bitmap24 one, all, ref;
+    const double t1 = FastSeconds(picture, job, 1, one);
+    const double tn = FastSeconds(picture, job, 0, all);
+    double tref = estimate;
+    bool measured = false;
+    if (estimate <= budget) {
+      tref = Seconds([&] { ref = ReferenceProcessImage(picture, BenchMask(), RefSettings(job)); });
+      measured = true;
+    }
+    const char* same = measured ? (one == ref && all == ref ? "yes" : "NO") : (one == all ? "threads agree" : "NO");
+    std::printf("| %s | %lld | %s%.2f | %.3f | %.1f | %.3f | %.1f | %s |\n", JobName(job).c_str(), tiles,
+                measured ? "" : "~", tref, t1, tref / t1, tn, tref / tn, same);
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,147 @@
+// The parallel tile walk: its plan, the calling thread's duties (host calls,
+// pumping, preview, stage texts) and Abort while workers run.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "EyeEngine.h"
+#include "OrvaloCore.h"
+#include "ReferenceEngine.h"
+#include "TestSupport.h"
+#include "TileWalk.h"
+
+namespace {
+
+TEST(WalkPlan, AbuttingKeepsTheSequentialOrderOverlappingGoesByTileRows) {
+  const TWalkPlan abutting = PlanWalk(640, 480, 128, 128, 1);
+  ASSERT_EQ(abutting.strips.size(), 20u);
+  EXPECT_EQ(abutting.strips[3].y0, 352);
+  EXPECT_EQ(abutting.strips[3].tileX, std::vector<int>{0});
+  EXPECT_EQ(abutting.strips[4].xBegin, 128);
+  EXPECT_EQ(abutting.strips[4].width, 128);
+
+  const TWalkPlan overlapping = PlanWalk(640, 480, 128, 16, 3);
+  ASSERT_EQ(overlapping.strips.size(), 23u);
+  EXPECT_EQ(overlapping.TileCount(), 33 * 23);
+  EXPECT_EQ(overlapping.strips.back().y0, 352);
+  EXPECT_EQ(overlapping.strips[0].width, 640);
+  EXPECT_EQ(overlapping.strips[0].tileX.back(), 512);
+  EXPECT_EQ(TileCorners(128 + 3 * 16, 128, 16), (std::vector<int>{0, 16, 32, 48}));
+}
+
+// Records every host call with the thread it came on.
+class ThreadCheckingHost : public TRecordingHost {
+ public:
+  std::thread::id owner = std::this_thread::get_id();
+  int foreignCalls = 0;
+  long long paints = 0, lastDone = -1, total = -1;
+  void Check() { foreignCalls += std::this_thread::get_id() != owner; }
+  void ProcessMessages() override {
+    Check();
+    TRecordingHost::ProcessMessages();
+  }
+  void SetL1(const std::string& text) override {
+    Check();
+    TRecordingHost::SetL1(text);
+  }
+  void PaintBox1Paint() override {
+    Check();
+    ++paints;
+  }
+  void TileProgress(long long done, long long t) override {
+    Check();
+    EXPECT_GE(done, lastDone);
+    lastDone = done;
+    total = t;
+  }
+};
+
+TEST(ParallelWalk, HostIsOnlyCalledFromTheCallingThreadAndSeesEveryStripFinish) {
+  ThreadCheckingHost host;
+  host.Settings.cb2 = false;
+  host.Settings.cb3 = true;
+  host.Settings.TrackBar2 = 4;
+  TOrvaloCore core(host);
+  core.FPumpBudget = std::chrono::microseconds(0);
+  core.FThreads = 3;
+  const Bitmap24 picture = TestPicture(160, 150, 2);
+  core.FSrcBitmap = std::make_unique<Bitmap24>(picture);
+  core.FDstBitmap = std::make_unique<Bitmap24>(picture);
+  core.ProcessImage(core.FSrcBitmap.get());
+  EXPECT_EQ(host.foreignCalls, 0);
+  // N = 64, step 16: 7 x 7 tiles in 7 tile rows; the preview is painted
+  // after every tile row and once more for the composed image.
+  EXPECT_EQ(host.total, 49);
+  EXPECT_EQ(host.lastDone, 49);
+  EXPECT_EQ(host.paints, 7 + 1);
+  EXPECT_GT(host.Pumps, 0);
+  const std::vector<std::string> texts = host.Entries("l1: ");
+  ASSERT_FALSE(texts.empty());
+  ASSERT_GT(texts.size(), 6u);
+  // Colour: the eye is read and measured before the first tile's texts.
+  EXPECT_EQ(texts[4], "l1: Normalizing Image");
+  EXPECT_EQ(texts[6], "l1: Reading Source Image");
+  EXPECT_EQ(texts.back(), "l1: Restoring Image: Complete.");
+  int restored = 0;
+  for (const std::string& t : texts) restored += t == "l1: Restoring Image: Complete.";
+  EXPECT_EQ(restored, 7);
+  EXPECT_EQ(core.FChannel, 2);
+  EXPECT_EQ(*core.FDstBitmap, ReferenceProcessImage(picture, LoadTestMask(0), {false, true, 4}));
+}
+
+struct AbortCase {
+  int threads;
+  int cancelAtPump;
+  bool gray;
+};
+
+class AbortDuringWalk : public ::testing::TestWithParam<AbortCase> {};
+
+// Abort arrives from inside a pump; the walk stops at once (no further
+// pump), the planes are freed, the image is not composed, and the next job
+// runs whole.
+TEST_P(AbortDuringWalk, StopsAtOnceAndFreesThePlanes) {
+  const AbortCase c = GetParam();
+  TRecordingHost host;
+  host.FRecord = false;
+  host.Settings.cb2 = c.gray;
+  host.Settings.TrackBar2 = 3;
+  TOrvaloCore core(host);
+  core.FPumpBudget = std::chrono::microseconds(0);
+  core.FThreads = c.threads;
+  long long pumps = 0, pumpsAfterCancel = 0;
+  host.OnPump = [&] {
+    if (core.FCancel) ++pumpsAfterCancel;
+    if (++pumps == c.cancelAtPump) core.FCancel = true;
+  };
+  const Bitmap24 picture = TestPicture(300, 270, 8);
+  core.FSrcBitmap = std::make_unique<Bitmap24>(picture);
+  core.FDstBitmap = std::make_unique<Bitmap24>(picture);
+  core.ProcessImage(core.FSrcBitmap.get());
+  EXPECT_TRUE(core.FCancel);
+  EXPECT_EQ(pumpsAfterCancel, 0);
+  EXPECT_EQ(pumps, c.cancelAtPump);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FALSE(core.FSum[k]);
+    EXPECT_FALSE(core.FCount[k]);
+  }
+  const Bitmap24 reference = ReferenceProcessImage(picture, LoadTestMask(0), {c.gray, true, 3});
+  EXPECT_NE(*core.FDstBitmap, reference);
+
+  core.FreeMatrix(core.FTileSpectrum);
+  core.FreeMatrix(core.FEyeSpectrum);
+  core.FreeMatrix(core.FWorkRe);
+  core.FreeMatrix(core.FWorkIm);
+  core.FCancel = false;
+  host.OnPump = nullptr;
+  core.FDstBitmap = std::make_unique<Bitmap24>(picture);
+  core.ProcessImage(core.FSrcBitmap.get());
+  EXPECT_EQ(*core.FDstBitmap, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AbortDuringWalk,
+                         ::testing::Values(AbortCase{2, 1, true}, AbortCase{2, 300, true},
+                                           AbortCase{8, 2000, false}, AbortCase{3, 5000, true},
+                                           AbortCase{1, 700, false}));
+
+}  // namespace
