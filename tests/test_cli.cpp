@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "PictureFiles.h"
 #include "TestSupport.h"
@@ -18,21 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-Result RunCli(const std::string& args) {
-  const std::string cmd = std::string(ORVALO_CLI) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
 
 class Cli : public ::testing::Test {
  protected:
@@ -43,17 +28,17 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const std::string args : {"", "only-one.bmp", "--level 6 a.bmp b.bmp", "--eye nosuch a.bmp b.bmp",
                                  "--frobnicate a.bmp b.bmp", "--level"}) {
-    const Result r = RunCli(args);
+    const TCommandResult r = RunCli(args);
     EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
     EXPECT_NE(r.output.find("--help"), std::string::npos) << args;
   }
 }
 
 TEST_F(Cli, HelpAndVersion) {
-  const Result help = RunCli("--help");
+  const TCommandResult help = RunCli("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: orvalo-cli"), std::string::npos);
-  const Result version = RunCli("--version");
+  const TCommandResult version = RunCli("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.output.find("orvalo-cli "), std::string::npos);
 }
@@ -61,11 +46,12 @@ TEST_F(Cli, HelpAndVersion) {
 TEST_F(Cli, ProcessesAPictureWithTheChosenSettings) {
   const Bitmap24 picture = TestPicture(160, 130);
   WriteBmpFile(picture, dir + "in.bmp");
-  const Result r = RunCli("--eye heart --color --no-cross --quiet " + dir + "in.bmp " + dir + "out.bmp");
+  const TCommandResult r =
+      RunCli("--eye heart --color --no-cross --quiet " + dir + "in.bmp " + dir + "out.bmp");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.output.empty()) << r.output;
   // Same settings through the job code directly give the same bytes.
-  const Result again = RunCli("--eye 8 --color --no-cross " + dir + "in.bmp " + dir + "out2.bmp");
+  const TCommandResult again = RunCli("--eye 8 --color --no-cross " + dir + "in.bmp " + dir + "out2.bmp");
   ASSERT_EQ(again.status, 0);
   EXPECT_NE(again.output.find("Wrote " + dir + "out2.bmp"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir + "out.bmp"), ReadFileBytes(dir + "out2.bmp"));
@@ -82,7 +68,7 @@ TEST_F(Cli, FailuresAndRefusalsExitWithOne) {
                {dir + "missing.bmp", "missing.bmp"},
                {dir + "junk.jpg", "junk.jpg"}};
   for (const auto& c : cases) {
-    const Result r = RunCli(c.input + " " + dir + "out.bmp");
+    const TCommandResult r = RunCli(c.input + " " + dir + "out.bmp");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir + "out.bmp"));
@@ -94,8 +80,12 @@ TEST_F(Cli, FailuresAndRefusalsExitWithOne) {
 TEST_F(Cli, InterruptAbortsTheJobAndKeepsThePartialResult) {
   WriteBmpFile(TestPicture(600, 600), dir + "in.bmp");
   const std::string cli = ORVALO_CLI, in = dir + "in.bmp", out = dir + "out.bmp";
-  char* argv[] = {const_cast<char*>(cli.c_str()), const_cast<char*>("--level"), const_cast<char*>("0"),
-                  const_cast<char*>("--quiet"), const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()),
+  char* argv[] = {const_cast<char*>(cli.c_str()),
+                  const_cast<char*>("--level"),
+                  const_cast<char*>("0"),
+                  const_cast<char*>("--quiet"),
+                  const_cast<char*>(in.c_str()),
+                  const_cast<char*>(out.c_str()),
                   nullptr};
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv, environ), 0);
@@ -126,15 +116,10 @@ TEST_F(Cli, MemoryExhaustionEndsTheProgramWithItsMessage) {
 #endif
   WriteBmpFile(TestPicture(4000, 3000), dir + "big.bmp");
   const std::string cmd = "ulimit -v 520000; MALLOC_ARENA_MAX=1 " + std::string(ORVALO_CLI) +
-                          " --color --no-cross --threads 1 " + dir + "big.bmp " + dir + "capped.bmp 2>&1";
-  FILE* p = popen(("bash -c '" + cmd + "'").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
+                          " --color --no-cross --threads 1 " + dir + "big.bmp " + dir + "capped.bmp";
+  const TCommandResult r = RunCommand("bash -c '" + cmd + "'");
+  const std::string& out = r.output;
+  EXPECT_EQ(r.status, 1) << out;
   EXPECT_NE(out.find("Alocate Memory Error!"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir + "capped.bmp"));
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 #include "OrvaloCore.h"
 #include "PictureFiles.h"
@@ -54,11 +53,17 @@ TEST(PictureJob, BmpInBmpOutEqualsTheReferenceAndReportsCompletion) {
   EXPECT_EQ(j.host.Label1, "Complete");
   EXPECT_EQ(j.host.Panels[1], "Complete");
   EXPECT_EQ(j.host.Panels[2].rfind("Last:", 0), 0u);
-  // A duration shown as a time of day (the C locale's "%X" in tests).
-  EXPECT_TRUE(std::regex_match(j.host.Panels[2], std::regex("Last:00:0[0-9]:[0-5][0-9]"))) << j.host.Panels[2];
-  const std::vector<std::string> order = {
-      "BitBtn2: Cancel!", "inputs: disabled", "tray animate: on", "panel3: Bitmap",
-      "tray hint: Orvalo\nCalculating...", "Label1: Complete", "panel1: Complete"};
+  // A duration shown as a time of day (the C locale's "%X" in tests): a
+  // quick job takes "Last:00:00:0s" or so.
+  EXPECT_EQ(j.host.Panels[2].size(), std::string("Last:00:00:00").size()) << j.host.Panels[2];
+  EXPECT_EQ(j.host.Panels[2].substr(0, 11), "Last:00:00:") << j.host.Panels[2];
+  const std::vector<std::string> order = {"BitBtn2: Cancel!",
+                                          "inputs: disabled",
+                                          "tray animate: on",
+                                          "panel3: Bitmap",
+                                          "tray hint: Orvalo\nCalculating...",
+                                          "Label1: Complete",
+                                          "panel1: Complete"};
   std::vector<std::string> seen;
   for (const std::string& e : j.host.Log)
     if (std::find(order.begin(), order.end(), e) != order.end()) seen.push_back(e);
@@ -76,7 +81,8 @@ TEST(PictureJob, JpegInputRunsByExtensionInAnyCaseAndColourWorks) {
   j.ExpectIdle();
   ASSERT_TRUE(j.host.Messages.empty());
   const Bitmap24 decoded = ReadJpegFile(j.dir + "in.Jpg");
-  EXPECT_EQ(ReadBmpFile(j.dir + "out.bmp"), ReferenceProcessImage(decoded, LoadTestMask(0), {false, false, 1}));
+  EXPECT_EQ(ReadBmpFile(j.dir + "out.bmp"),
+            ReferenceProcessImage(decoded, LoadTestMask(0), {false, false, 1}));
 }
 
 TEST(PictureJob, OutputKindFollowsTheOutputNameOnly) {
@@ -136,8 +142,9 @@ TEST(JobControl, ClicksWhileRunningOnlyAbort) {
     j.core.BitBtn2Click();  // the third, while the job unwinds, changes nothing
   };
   j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
-  EXPECT_EQ(j.host.Entries("BitBtn2: "), (std::vector<std::string>{"BitBtn2: Cancel!", "BitBtn2: Canceling...",
-                                                                   "BitBtn2: Canceling...", "BitBtn2: Start!"}));
+  EXPECT_EQ(j.host.Entries("BitBtn2: "),
+            (std::vector<std::string>{"BitBtn2: Cancel!", "BitBtn2: Canceling...", "BitBtn2: Canceling...",
+                                      "BitBtn2: Start!"}));
   j.ExpectIdle();
 }
 
@@ -146,10 +153,8 @@ TEST(JobControl, DispatchByExtension) {
     std::string input;
     std::string message;
   } cases[] = {
-      {"clip.jpeg", "Unable to open file"},
-      {"clip.jpe", "Unable to open file"},
-      {"", "Unable to open file"},
-      {"my.folder/clip", "Unable to open file"},
+      {"clip.jpeg", "Unable to open file"}, {"clip.jpe", "Unable to open file"},
+      {"", "Unable to open file"},          {"my.folder/clip", "Unable to open file"},
       {"missing.bmp", "missing.bmp"},  // the reader's message names the file
       {"missing.JPG", "missing.JPG"},
   };

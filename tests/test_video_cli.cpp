@@ -16,21 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-Result RunCli(const std::string& args) {
-  const std::string cmd = std::string(ORVALO_CLI) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
 
 class VideoCli : public ::testing::Test {
  protected:
@@ -39,13 +25,14 @@ class VideoCli : public ::testing::Test {
 };
 
 TEST_F(VideoCli, ListsTheCompressorsAndRejectsBadVideoOptions) {
-  const Result list = RunCli("--list-codecs");
+  const TCommandResult list = RunCli("--list-codecs");
   EXPECT_EQ(list.status, 0);
-  for (const char* name : {"mpeg4", "mjpeg", "ffv1"}) EXPECT_NE(list.output.find(name), std::string::npos) << name;
-  for (const std::string args : {"--codec nosuch a.avi b.avi", "--quality 10001 a.avi b.avi",
-                                 "--quality -1 a.avi b.avi", "--keyint 0 a.avi b.avi",
-                                 "--bitrate fast a.avi b.avi", "--codec"}) {
-    const Result r = RunCli(args);
+  for (const char* name : {"mpeg4", "mjpeg", "ffv1"})
+    EXPECT_NE(list.output.find(name), std::string::npos) << name;
+  for (const std::string args :
+       {"--codec nosuch a.avi b.avi", "--quality 10001 a.avi b.avi", "--quality -1 a.avi b.avi",
+        "--keyint 0 a.avi b.avi", "--bitrate fast a.avi b.avi", "--codec"}) {
+    const TCommandResult r = RunCli(args);
     EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
     EXPECT_NE(r.output.find("--help"), std::string::npos) << args;
   }
@@ -59,7 +46,7 @@ TEST_F(VideoCli, WritesTheVideoWithTheChosenCompressor) {
                {"--codec mjpeg --quality 10000", "mjpeg"},
                {"--bitrate 200 --keyint 2", "mpeg4"}};
   for (const auto& c : cases) {
-    const Result r = RunCli(c.options + " --quiet " + dir + "in.mkv " + dir + "out.avi");
+    const TCommandResult r = RunCli(c.options + " --quiet " + dir + "in.mkv " + dir + "out.avi");
     ASSERT_EQ(r.status, 0) << c.options << "\n" << r.output;
     const TReadBack out = ReadBackVideo(dir + "out.avi");
     EXPECT_EQ(out.codec, c.codec);
@@ -76,7 +63,7 @@ TEST_F(VideoCli, InputsWithoutVideoExitWithOne) {
     std::string input, message;
   } cases[] = {{"audio.avi", "has no video stream"}, {"junk.avi", "Unable to open file"}};
   for (const auto& c : cases) {
-    const Result r = RunCli(dir + c.input + " " + dir + "out.avi");
+    const TCommandResult r = RunCli(dir + c.input + " " + dir + "out.avi");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir + "out.avi"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -56,9 +57,7 @@ std::vector<std::string> TRecordingHost::Entries(const std::string& prefix) cons
   return out;
 }
 
-void PrintTo(const Bitmap24& b, std::ostream* os) {
-  *os << b.Width() << "x" << b.Height() << " picture";
-}
+void PrintTo(const Bitmap24& b, std::ostream* os) { *os << b.Width() << "x" << b.Height() << " picture"; }
 
 std::string FirstDifference(const Bitmap24& a, const Bitmap24& b) {
   char buf[96];
@@ -73,4 +72,15 @@ std::string FirstDifference(const Bitmap24& a, const Bitmap24& b) {
         return buf;
       }
   return "";
+}
+
+TCommandResult RunCommand(const std::string& commandLine) {
+  FILE* p = popen((commandLine + " 2>&1").c_str(), "r");
+  if (!p) return {-1, "popen failed"};
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int raw = pclose(p);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
 }

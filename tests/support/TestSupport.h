@@ -23,6 +23,14 @@ Bitmap24 LoadTestMask(int eye);
 
 std::string ReadFileBytes(const std::string& path);
 
+// Runs a shell command line; its exit status (-1 when it did not exit
+// normally) and what it wrote to stdout and stderr together.
+struct TCommandResult {
+  int status;
+  std::string output;
+};
+TCommandResult RunCommand(const std::string& commandLine);
+
 // A headless host that records every text; its masks are the build's.
 class TRecordingHost : public THeadlessHost {
  public:
