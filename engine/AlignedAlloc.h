@@ -7,6 +7,14 @@
 #include <utility>
 #include <vector>
 
+// Asks the kernel to back the 2 MiB aligned part of [p, p + bytes) with
+// huge pages: a large buffer then costs a few hundred page faults instead
+// of thousands. Only advice; harmless where it is not followed.
+void AdviseHugePages(void* p, std::size_t bytes);
+
+// Blocks of this size and more are aligned for, and advised to, huge pages.
+constexpr std::size_t kHugeBlock = std::size_t(4) << 20;
+
 template <typename T>
 struct TAlignedAllocator {
   using value_type = T;
@@ -14,9 +22,11 @@ struct TAlignedAllocator {
   template <typename U>
   TAlignedAllocator(const TAlignedAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    const std::size_t bytes = (n * sizeof(T) + 63) & ~std::size_t(63);
-    void* p = std::aligned_alloc(64, bytes ? bytes : 64);
+    const std::size_t align = n * sizeof(T) >= kHugeBlock ? std::size_t(2) << 20 : 64;
+    const std::size_t bytes = (n * sizeof(T) + align - 1) & ~(align - 1);
+    void* p = std::aligned_alloc(align, bytes ? bytes : align);
     if (!p) throw std::bad_alloc();
+    if (align > 64) AdviseHugePages(p, bytes);
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t) { std::free(p); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "AlignedAlloc.h"
 #include "EyeEngine.h"
 
 int TileSizeFor(int width, int height) {
@@ -50,8 +51,12 @@ bool TEyeEngine::AllocPlanes(bool colour) {
   const int planes = colour ? 3 : 1;
   try {
     for (int k = 0; k < planes; ++k) {
-      FSum[k].reset(new uint32_t[n]());
-      FCount[k].reset(new uint32_t[n]());
+      FSum[k].reset(new uint32_t[n]);
+      FCount[k].reset(new uint32_t[n]);
+      for (uint32_t* plane : {FSum[k].get(), FCount[k].get()}) {
+        AdviseHugePages(plane, n * sizeof(uint32_t));
+        std::memset(plane, 0, n * sizeof(uint32_t));
+      }
     }
   } catch (const std::bad_alloc&) {
     FreePlanes();
