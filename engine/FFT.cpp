@@ -62,18 +62,20 @@ void FFTColumn(Matrix& re, Matrix& im, int N, double sign, int c) {
 
 namespace {
 
-// A strip of kStrip columns of N rows, re and im; one per thread, grown to
-// the largest N seen.
+// The whole tile as packed strips (strip c from c * StripStride(N)), one
+// per thread, grown to the largest N seen. The strips are a little apart so
+// that rows of neighbouring strips do not fall into the same cache sets.
 struct TStripScratch {
   TAlignedDoubles re, im;
-  void Reserve(int N) {
-    const std::size_t n = static_cast<std::size_t>(N) * kStrip;
+  void Reserve(std::size_t n) {
     if (re.size() < n) {
       re.assign(n, 0.0);
       im.assign(n, 0.0);
     }
   }
 };
+
+std::size_t StripStride(int N) { return static_cast<std::size_t>(N) * kStrip + 8 * kStrip; }
 
 // Copies one strip row of `width` values (kStrip but on tiles narrower
 // than a strip); the full width is a fixed-size copy the compiler inlines.
@@ -86,24 +88,42 @@ inline void CopyStripRow(double* dst, const double* src, int width) {
 
 }  // namespace
 
+// The tile is packed into strips of kStrip columns, every strip is
+// transformed, and the rows are unpacked in bit-reversed order; tiles
+// narrower than a strip go through one padded strip.
 void FFTTile(Matrix& re, Matrix& im, int N, double sign) {
   const TStripKernels& k = StripKernels();
   const TTwiddles& tw = TwiddlesFor(N, sign);
   thread_local TStripScratch scratch;
-  scratch.Reserve(N);
+  scratch.Reserve(StripStride(N));
   double* sre = scratch.re.data();
   double* sim = scratch.im.data();
-  for (int c0 = 0; c0 < N; c0 += kStrip) {
-    const int width = std::min(kStrip, N - c0);
+  if (N < kStrip) {
     for (int y = 0; y < N; ++y) {
-      CopyStripRow(sre + y * kStrip, re.Row(y) + c0, width);
-      CopyStripRow(sim + y * kStrip, im.Row(y) + c0, width);
+      CopyStripRow(sre + y * kStrip, re.Row(y), N);
+      CopyStripRow(sim + y * kStrip, im.Row(y), N);
     }
     k.Stages(sre, sim, N, tw);
     for (int y = 0; y < N; ++y) {
-      const int from = tw.perm[y] * kStrip;
-      CopyStripRow(re.Row(y) + c0, sre + from, width);
-      CopyStripRow(im.Row(y) + c0, sim + from, width);
+      CopyStripRow(re.Row(y), sre + tw.perm[y] * kStrip, N);
+      CopyStripRow(im.Row(y), sim + tw.perm[y] * kStrip, N);
     }
+    return;
+  }
+  // Whole rows are read and written in order; gathering a strip straight
+  // from the tile would stride by a power of two and miss the caches.
+  const int strips = N / kStrip;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(StripStride(N));
+  scratch.Reserve(stride * strips);
+  sre = scratch.re.data();
+  sim = scratch.im.data();
+  for (int y = 0; y < N; ++y) {
+    k.Deal(re.Row(y), strips, y, sre, stride);
+    k.Deal(im.Row(y), strips, y, sim, stride);
+  }
+  for (int c = 0; c < strips; ++c) k.Stages(sre + c * stride, sim + c * stride, N, tw);
+  for (int y = 0; y < N; ++y) {
+    k.Collect(sre, stride, strips, tw.perm[y], re.Row(y));
+    k.Collect(sim, stride, strips, tw.perm[y], im.Row(y));
   }
 }

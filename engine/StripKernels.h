@@ -24,6 +24,11 @@ struct TStripKernels {
   void (*Stages)(double* re, double* im, int N, const TTwiddles& tw);
   // re and im rows y = src row y (kStrip values each), for y < N.
   void (*LoadRows)(const double* src, std::ptrdiff_t stride, int N, double* re, double* im);
+  // Packing one tile row: values kStrip * c ... of `row` become row y of
+  // strip c (strips `stripStride` apart), for c < strips.
+  void (*Deal)(const double* row, int strips, int y, double* first, std::ptrdiff_t stripStride);
+  // Unpacking: row `from` of every strip back into one tile row.
+  void (*Collect)(const double* first, std::ptrdiff_t stripStride, int strips, int from, double* row);
   // dst row y = strip row perm[y] of `part` (re or im), for y < N, and the
   // largest and smallest value of each of the kStrip columns.
   void (*StoreRows)(const double* part, const int* perm, int N, double* dst,

@@ -95,7 +95,9 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     auto w = std::make_unique<TWorker>();
     w->re.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
     w->im.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
-    w->outStride = std::max(N, kStrip);
+    // Rows a little more than N apart: a power-of-two stride would put
+    // every row of a strip into the same cache sets.
+    w->outStride = std::max(N, kStrip) + 8;
     w->out.assign(static_cast<std::size_t>(N) * w->outStride, 0.0);
     FWorkers.push_back(std::move(w));
   }
@@ -237,9 +239,5 @@ void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* leve
       if (omn[i] < outMin) outMin = omn[i];
     }
   }
-  if (w.outStride == N) {
-    k.Levels(w.out.data(), N * N, outMax, outMin, levels);
-  } else {
-    for (int y = 0; y < N; ++y) k.Levels(w.out.data() + y * w.outStride, N, outMax, outMin, levels + y * N);
-  }
+  for (int y = 0; y < N; ++y) k.Levels(w.out.data() + y * w.outStride, N, outMax, outMin, levels + y * N);
 }
