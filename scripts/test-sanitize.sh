@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_SANITIZE=ON \
+# Warnings are errors in the normal build; here GCC's sanitizer
+# instrumentation gives false maybe-uninitialized warnings in <regex>.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_SANITIZE=ON -DORVALO_WERROR=OFF \
       -DORVALO_BUILD_APP=OFF -DORVALO_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
