@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -33,49 +34,68 @@ bool ParseEye(const std::string& s, int& out) {
 
 struct OptionRow {
   const char* name;
-  bool takesValue;
+  const char* value;  // the value's placeholder in the help; null for a flag
   const char* help;
   std::function<bool(TCliOptions&, const std::string&)> apply;
 };
 
 const std::vector<OptionRow>& Rows() {
   static const std::vector<OptionRow> rows = {
-      {"--eye", true, "NAME|0-11  eye mask (orvalo, orvalo_inv, cross, cross_inv, diag, diag_inv,\n"
-                      "                    flower, flower_inv, heart, heart_inv, quads, quads_inv); default orvalo",
+      {"--eye", "NAME|0-11",
+       "eye mask (orvalo, orvalo_inv, cross, cross_inv, diag, diag_inv, flower, flower_inv, heart, "
+       "heart_inv, quads, quads_inv); default orvalo",
        [](TCliOptions& o, const std::string& v) { return ParseEye(v, o.Settings.ComboBox1); }},
-      {"--gray", false, "          gray output (default)",
+      {"--gray", nullptr, "gray output (default)",
        [](TCliOptions& o, const std::string&) { return o.Settings.cb2 = true; }},
-      {"--color", false, "          colour output, one pass per channel",
+      {"--color", nullptr, "colour output, one pass per channel",
        [](TCliOptions& o, const std::string&) { return !(o.Settings.cb2 = false); }},
-      {"--cross", false, "          overlapping tiles (Cross Frames, default)",
+      {"--cross", nullptr, "overlapping tiles (Cross Frames, default)",
        [](TCliOptions& o, const std::string&) { return o.Settings.cb3 = true; }},
-      {"--no-cross", false, "          abutting tiles",
+      {"--no-cross", nullptr, "abutting tiles",
        [](TCliOptions& o, const std::string&) { return !(o.Settings.cb3 = false); }},
-      {"--level", true, "0-5       accuracy of overlapping tiles: 0 ideal (slowest) ... 5 very poor\n"
-                        "                    (fastest); default 1",
+      {"--level", "0-5",
+       "accuracy of overlapping tiles: 0 ideal (slowest) ... 5 very poor (fastest); default 1",
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 0, 5, o.Settings.TrackBar2); }},
-      {"--masks", true, "DIR       folder holding the eye mask files",
+      {"--masks", "DIR", "folder holding the eye mask files",
        [](TCliOptions& o, const std::string& v) { return !(o.MaskDir = v).empty(); }},
-      {"--threads", true, "N         worker threads for the tiles (default: one per core)",
+      {"--threads", "N", "worker threads for the tiles (default: one per core)",
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 256, o.Threads); }},
-      {"--codec", true, "NAME      video compressor (see --list-codecs); default mpeg4",
+      {"--codec", "NAME", "video compressor (see --list-codecs); default mpeg4",
        [](TCliOptions& o, const std::string& v) { return !(o.Codec = v).empty(); }},
-      {"--quality", true, "0-10000   video quality, 10000 best; default 5000",
+      {"--quality", "0-10000", "video quality, 10000 best; default 5000",
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 0, 10000, o.Quality); }},
-      {"--keyint", true, "N         a key frame at least every N frames (and at every 15th); default 15",
+      {"--keyint", "N", "a key frame at least every N frames (and at every 15th); default 15",
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 100000, o.KeyInt); }},
-      {"--bitrate", true, "KBPS      video data rate in kilobits per second instead of --quality",
+      {"--bitrate", "KBPS", "video data rate in kilobits per second instead of --quality",
        [](TCliOptions& o, const std::string& v) { return ParseInt(v, 1, 1000000, o.BitrateKbps); }},
-      {"--list-codecs", false, "          list the video compressors and exit",
+      {"--list-codecs", nullptr, "list the video compressors and exit",
        [](TCliOptions& o, const std::string&) { return o.ListCodecs = true; }},
-      {"--quiet", false, "          no progress display",
+      {"--quiet", nullptr, "no progress display",
        [](TCliOptions& o, const std::string&) { return o.Quiet = true; }},
-      {"--help", false, "          show this text",
-       [](TCliOptions& o, const std::string&) { return o.Help = true; }},
-      {"--version", false, "          show the version",
+      {"--help", nullptr, "show this text", [](TCliOptions& o, const std::string&) { return o.Help = true; }},
+      {"--version", nullptr, "show the version",
        [](TCliOptions& o, const std::string&) { return o.Version = true; }},
   };
   return rows;
+}
+
+// `text` folded at spaces into lines of at most `width` columns, every line
+// after the first indented by `indent`.
+std::string Wrapped(const std::string& text, std::size_t indent, std::size_t width) {
+  std::string out, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += line + "\n" + std::string(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line;
 }
 
 }  // namespace
@@ -88,7 +108,11 @@ std::string UsageText() {
       "Any other INPUT is a video: its first video stream becomes an AVI file at\n"
       "25 frames per second, compressed as --codec, --quality, --keyint and --bitrate say.\n\n"
       "Options:\n";
-  for (const OptionRow& r : Rows()) text += std::string("  ") + r.name + " " + r.help + "\n";
+  for (const OptionRow& r : Rows()) {
+    std::string left = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
+    left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+    text += left + Wrapped(r.help, left.size(), 80) + "\n";
+  }
   text +=
       "\nExit status: 0 done, 1 the job failed or was refused (message on stderr),\n"
       "2 usage error, 130 interrupted by Ctrl-C (the partial result is still written:\n"
@@ -120,10 +144,10 @@ std::string ParseOptions(int argc, char** argv, TCliOptions& out) {
     for (const OptionRow& r : Rows())
       if (arg == r.name) row = &r;
     if (!row) return "unknown option " + arg;
-    if (row->takesValue && !inlineValue) {
+    if (row->value && !inlineValue) {
       if (i + 1 >= argc) return "option " + arg + " needs a value";
       value = argv[++i];
-    } else if (!row->takesValue && inlineValue) {
+    } else if (!row->value && inlineValue) {
       return "option " + arg + " takes no value";
     }
     if (!row->apply(out, value)) return "bad value for " + arg + ": " + value;
