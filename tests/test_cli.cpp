@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "PictureFiles.h"
+#include "ReferenceEngine.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,16 @@ TEST_F(Cli, ProcessesAPictureWithTheChosenSettings) {
   ASSERT_EQ(again.status, 0);
   EXPECT_NE(again.output.find("Wrote " + dir + "out2.bmp"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir + "out.bmp"), ReadFileBytes(dir + "out2.bmp"));
+}
+
+// --masks points at another folder; one without mask files gives the
+// white mask, silently.
+TEST_F(Cli, MaskFolderOption) {
+  const Bitmap24 picture = TestPicture(140, 130);
+  WriteBmpFile(picture, dir + "in.bmp");
+  const TCommandResult r = RunCli("--quiet --no-cross --masks " + dir + " " + dir + "in.bmp " + dir + "out.bmp");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadBmpFile(dir + "out.bmp"), ReferenceProcessImage(picture, Bitmap24(), {true, false, 1}));
 }
 
 TEST_F(Cli, FailuresAndRefusalsExitWithOne) {
