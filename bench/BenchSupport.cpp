@@ -37,7 +37,7 @@ bool TBenchEngine::LoadMaskPicture(const std::string&, Bitmap24& out) {
   return true;
 }
 
-Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int threads) {
+Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds) {
   FQuietHost.Settings.cb2 = job.gray;
   FQuietHost.Settings.cb3 = job.cross;
   FQuietHost.Settings.TrackBar2 = job.level;
@@ -45,7 +45,8 @@ Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int th
   FCancel = false;
   FSrcBitmap = std::make_unique<Bitmap24>(picture);
   FDstBitmap = std::make_unique<Bitmap24>(picture);
-  ProcessImage(FSrcBitmap.get());
+  const double s = Seconds([&] { ProcessImage(FSrcBitmap.get()); });
+  if (seconds) *seconds = s;
   Bitmap24 out = *FDstBitmap;
   FreeMatrix(FTileSpectrum);
   FreeMatrix(FEyeSpectrum);

@@ -26,8 +26,10 @@ class TBenchEngine : public TEyeEngine {
  public:
   TBenchEngine() : TEyeEngine(FQuietHost) {}
   // Runs one image as a picture job does (both bitmaps hold the picture)
-  // and ends the job. Returns the output.
-  Bitmap24 Run(const Bitmap24& picture, const TBenchJob& job, int threads);
+  // and ends the job. Returns the output; `seconds` (when given) receives
+  // the time of ProcessImage alone, the part that the straightforward
+  // path's timing covers too.
+  Bitmap24 Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds = nullptr);
 
  protected:
   bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;

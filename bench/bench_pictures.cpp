@@ -1,12 +1,14 @@
 // Whole pictures through the engine, one thread and all threads, against
 // the straightforward path in the same run; prints a table of seconds and
-// ratios (markdown). Usage: bench_pictures [--quick] [--budget SECONDS]
+// ratios (markdown). Usage: bench_pictures [--quick] [--budget SECONDS] | --kernels
 //
 // The straightforward path runs whole when its estimated time is within
 // the budget (default 30 s) and its output is compared byte for byte;
 // above it, its time is extrapolated from its measured cost per tile of the
 // same side and mode (tiles x cost, marked "~").
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "ReferenceEngine.h"
+#include "StripKernels.h"
 
 namespace {
 
@@ -31,16 +34,18 @@ long long Tiles(const TBenchJob& j) {
   return static_cast<long long>(TileCornerCount(j.width, N, step)) * TileCornerCount(j.height, N, step);
 }
 
-// Seconds per tile of the straightforward path for side N and mode,
-// measured on a 2N x 2N picture of four abutting tiles.
+// Seconds per tile of the straightforward path for side N and mode: the
+// shorter of two runs on a 2N x 2N picture at level 5 (nine tiles).
 double ReferencePerTile(int N, bool gray) {
   static std::map<std::pair<int, bool>, double> cache;
   auto it = cache.find({N, gray});
   if (it != cache.end()) return it->second;
   const Bitmap24 picture = BenchPicture(2 * N, 2 * N, 3);
   const Bitmap24 mask = BenchMask();
-  const double s = Seconds([&] { ReferenceProcessImage(picture, mask, {gray, false, 0}); });
-  return cache[{N, gray}] = s / 4;
+  double best = 1e30;
+  for (int run = 0; run < 2; ++run)
+    best = std::min(best, Seconds([&] { ReferenceProcessImage(picture, mask, {gray, true, 5}); }));
+  return cache[{N, gray}] = best / 9;
 }
 
 // Shortest of a few runs (more for short jobs).
@@ -48,7 +53,8 @@ double FastSeconds(const Bitmap24& picture, const TBenchJob& job, int threads, B
   TBenchEngine engine;
   double best = 1e30, spent = 0;
   for (int run = 0; run < 5 && (run == 0 || spent < 1.0); ++run) {
-    const double s = Seconds([&] { out = engine.Run(picture, job, threads); });
+    double s = 0;
+    out = engine.Run(picture, job, threads, &s);
     best = std::min(best, s);
     spent += s;
   }
@@ -70,6 +76,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) budget = std::atof(argv[++i]);
+    if (!std::strcmp(argv[i], "--kernels")) {
+      std::printf("%s\n", StripKernels().Name);
+      return 0;
+    }
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::vector<TBenchJob> jobs;

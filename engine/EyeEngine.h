@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -97,7 +98,13 @@ class TEyeEngine {
   double FEyeMax = 0, FEyeMin = 0;
   double FTileMax = 0, FTileMin = 0;
   double FOutMax = 0, FOutMin = 0;
-  std::array<std::unique_ptr<uint32_t[]>, 3> FSum, FCount, FAverage;
+  // Planes of W x H values, from calloc: fresh zeroed pages cost no
+  // clearing of their own.
+  struct TFreePlane {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  using TPlane = std::unique_ptr<uint32_t[], TFreePlane>;
+  std::array<TPlane, 3> FSum, FCount, FAverage;
 
   // Shortest interval between two real pumps. The engine asks to pump far
   // more often than that (every row and column); asks within the budget
@@ -138,6 +145,9 @@ class TEyeEngine {
   // Preview pixels of columns [x0, x1) and rows [y0, y1): the running
   // averages of the planes.
   void PaintArea(int x0, int x1, int y0, int y1, bool colour);
+  // The averages of planes 0, 1, 2 (gray: plane 0 three times) for the n
+  // pixels from index `at`, into out[0 .. 3n).
+  void PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* out) const;
   // The stage texts of reading a tile, and of filtering and restoring it.
   void ReadingTexts();
   void FilterTexts();

@@ -3,8 +3,10 @@
 // planes and the preview in the plan's order while it keeps pumping.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "EyeEngine.h"
 #include "TileWalk.h"
@@ -85,21 +87,28 @@ bool TEyeEngine::CommitLevels(const uint8_t* levels, int plane) {
 }
 
 void TEyeEngine::PaintArea(int x0, int x1, int y0, int y1, bool colour) {
-  if (!FDstBitmap) return;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * FImageWidth + x;
-      uint32_t rgb;
-      if (!colour) {
-        const uint32_t a = FCount[0][i] ? FSum[0][i] / FCount[0][i] : 0;
-        rgb = a + a * 256 + a * 65536;
-      } else {
-        uint8_t c[3];
-        for (int k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>(FCount[k][i] ? FSum[k][i] / FCount[k][i] : 0);
-        rgb = c[0] | (uint32_t(c[1]) << 8) | (uint32_t(c[2]) << 16);
-      }
-      FDstBitmap->SetPixel(x, y, rgb);
+  if (!FDstBitmap || x1 <= x0) return;
+  std::vector<uint8_t> avg(3 * static_cast<std::size_t>(x1 - x0));
+  for (int y = y0; y < y1; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * FImageWidth + x0;
+    PlaneRowAverages(row, x1 - x0, colour, avg.data());
+    uint8_t* p = FDstBitmap->ScanLine(y) + 3 * static_cast<std::size_t>(x0);
+    const std::size_t n = static_cast<std::size_t>(x1 - x0);
+    for (std::size_t x = 0; x < n; ++x, p += 3) {
+      p[0] = avg[2 * n + x];  // blue
+      p[1] = avg[n + x];      // green
+      p[2] = avg[x];          // red
     }
+  }
+}
+
+void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* out) const {
+  for (int k = 0; k < 3; ++k) {
+    if (k == 0 || colour)
+      PlaneAverages(FSum[k].get() + at, FCount[k].get() + at, n, out + k * static_cast<std::size_t>(n));
+    else
+      std::memcpy(out + k * static_cast<std::size_t>(n), out, static_cast<std::size_t>(n));
+  }
 }
 
 void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {

@@ -49,19 +49,16 @@ int TileCornerCount(int extent, int N, int step) {
 bool TEyeEngine::AllocPlanes(bool colour) {
   const std::size_t n = static_cast<std::size_t>(FImageWidth) * FImageHeight;
   const int planes = colour ? 3 : 1;
-  try {
-    for (int k = 0; k < planes; ++k) {
-      FSum[k].reset(new uint32_t[n]);
-      FCount[k].reset(new uint32_t[n]);
-      for (uint32_t* plane : {FSum[k].get(), FCount[k].get()}) {
-        AdviseHugePages(plane, n * sizeof(uint32_t));
-        std::memset(plane, 0, n * sizeof(uint32_t));
-      }
+  for (int k = 0; k < planes; ++k) {
+    FSum[k].reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
+    FCount[k].reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
+    if (!FSum[k] || !FCount[k]) {
+      FreePlanes();
+      MemoryError();
+      return false;
     }
-  } catch (const std::bad_alloc&) {
-    FreePlanes();
-    MemoryError();
-    return false;
+    AdviseHugePages(FSum[k].get(), n * sizeof(uint32_t));
+    AdviseHugePages(FCount[k].get(), n * sizeof(uint32_t));
   }
   return true;
 }
@@ -75,22 +72,11 @@ void TEyeEngine::FreePlanes() {
 }
 
 void TEyeEngine::ComposeImage(bool colour) {
-  const int W = FImageWidth, H = FImageHeight;
-  // Row by row: the order of the pixels changes no value.
-  for (int y = 0; y < H; ++y) {
-    if (FCancel) return;
-    for (int x = 0; x < W; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * W + x;
-      uint32_t a[3];
-      for (int k = 0; k < 3; ++k) {
-        const int p = colour ? k : 0;
-        a[k] = FCount[p][i] ? FSum[p][i] / FCount[p][i] : 0;
-      }
-      if (FDstBitmap)
-        FDstBitmap->SetPixel(x, y, uint8_t(a[0]) | (uint32_t(uint8_t(a[1])) << 8) |
-                                       (uint32_t(uint8_t(a[2])) << 16));
-    }
-  }
+  // Row by row: the order of the pixels changes no value. A row's pixels
+  // are red a0, green a1, blue a2, the averages of planes 0, 1, 2 (all
+  // plane 0 in gray).
+  if (FCancel) return;
+  PaintArea(0, FImageWidth, 0, FImageHeight, colour);
 }
 
 void TEyeEngine::ProcessImage(const Bitmap24* source) {

@@ -25,6 +25,14 @@ std::vector<int> TileCorners(int extent, int N, int step) {
   return corners;
 }
 
+void PlaneAverages(const uint32_t* sum, const uint32_t* count, int n, uint8_t* out) {
+  for (int i = 0; i < n; ++i) {
+    const double q = static_cast<double>(static_cast<int32_t>(sum[i])) /
+                     static_cast<double>(static_cast<int32_t>(count[i] ? count[i] : 1));
+    out[i] = count[i] ? static_cast<uint8_t>(static_cast<int32_t>(q)) : 0;
+  }
+}
+
 long long TWalkPlan::TileCount() const {
   long long n = 0;
   for (const TWalkStrip& s : strips) n += static_cast<long long>(s.tileX.size());
@@ -125,8 +133,12 @@ void TTileWalk::Wake() {
 
 bool TTileWalk::WaitFor(const std::function<bool()>& ready) {
   if (ready()) return true;
-  std::unique_lock<std::mutex> lk(FLock);
-  FWorkerCv.wait(lk, [&] { return FStop.load() || ready(); });
+  FWaiting.fetch_add(1);
+  {
+    std::unique_lock<std::mutex> lk(FLock);
+    FWorkerCv.wait(lk, [&] { return FStop.load() || ready(); });
+  }
+  FWaiting.fetch_sub(1);
   return !FStop;
 }
 
@@ -141,9 +153,9 @@ const uint8_t* TTileWalk::WaitResult(long long seq, std::chrono::microseconds wa
 }
 
 void TTileWalk::Release(long long seq) {
-  FReleased.store(seq + 1, std::memory_order_release);
+  FReleased.store(seq + 1);
   // A worker may be waiting for this buffer.
-  if ((seq + 1) % 8 == 0 || seq + 1 == FSeqStart.back()) Wake();
+  if (FWaiting.load() > 0) Wake();
 }
 
 void TTileWalk::Run(TWorker& w) {

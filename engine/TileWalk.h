@@ -60,6 +60,12 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels);
 // end at the edge).
 std::vector<int> TileCorners(int extent, int N, int step);
 
+// out[i] = low byte of sum[i] / count[i] (integer division), 0 where the
+// count is 0, for i < n. Computed as a double quotient, which is exact
+// here: every level is at most 255, so sum <= 255 count, and a pixel
+// receives at most N x N <= 2^20 levels.
+void PlaneAverages(const uint32_t* sum, const uint32_t* count, int n, uint8_t* out);
+
 // What the workers read. `gray` (gray plans) holds H rows of grayStride
 // doubles, zero past column W for at least kStrip columns; colour plans
 // read `source`. `absG` holds N rows of gStride (>= max(N, kStrip))
@@ -117,6 +123,7 @@ class TTileWalk {
   std::atomic<long long> FReleased{0};
   std::atomic<long long> FNextTask{0};
   std::atomic<bool> FStop{false};
+  std::atomic<int> FWaiting{0};  // workers asleep in WaitFor
   std::mutex FLock;
   std::condition_variable FWorkerCv, FCallerCv;
   std::vector<std::unique_ptr<TWorker>> FWorkers;

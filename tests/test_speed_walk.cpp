@@ -89,6 +89,27 @@ TEST(ParallelWalk, HostIsOnlyCalledFromTheCallingThreadAndSeesEveryStripFinish) 
   EXPECT_EQ(*core.FDstBitmap, ReferenceProcessImage(picture, LoadTestMask(0), {false, true, 4}));
 }
 
+// A slow calling thread: the workers fill every result buffer and sleep
+// until the caller hands buffers back; the walk must still finish with the
+// same bytes.
+TEST(ParallelWalk, WorkersWaitingForResultBuffersAreWokenByTheCaller) {
+  TRecordingHost host;
+  host.FRecord = false;
+  host.Settings.TrackBar2 = 0;
+  TOrvaloCore core(host);
+  core.FPumpBudget = std::chrono::microseconds(0);
+  core.FThreads = 3;
+  long long pumps = 0;
+  host.OnPump = [&] {
+    if (++pumps % 4096 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  const Bitmap24 picture = TestPicture(77, 70, 4);  // N = 32, 46 x 39 tiles
+  core.FSrcBitmap = std::make_unique<Bitmap24>(picture);
+  core.FDstBitmap = std::make_unique<Bitmap24>(picture);
+  core.ProcessImage(core.FSrcBitmap.get());
+  EXPECT_EQ(*core.FDstBitmap, ReferenceProcessImage(picture, LoadTestMask(0), {true, true, 0}));
+}
+
 struct AbortCase {
   int threads;
   int cancelAtPump;
