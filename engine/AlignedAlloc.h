@@ -12,8 +12,9 @@
 // of thousands. Only advice; harmless where it is not followed.
 void AdviseHugePages(void* p, std::size_t bytes);
 
-// Blocks of this size and more are aligned for, and advised to, huge pages.
-constexpr std::size_t kHugeBlock = std::size_t(4) << 20;
+// Blocks of this size and more are aligned for, and advised to, huge pages
+// (a page fault can cost microseconds, in a virtual machine more).
+constexpr std::size_t kHugeBlock = std::size_t(1) << 20;
 
 template <typename T>
 struct TAlignedAllocator {

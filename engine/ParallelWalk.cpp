@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EyeEngine.h"
+#include "StripKernels.h"
 #include "TileWalk.h"
 
 namespace {
@@ -42,6 +43,26 @@ TAlignedDoubles GrayPlane(const Bitmap24& b, std::ptrdiff_t stride) {
       row[x] = static_cast<double>(p[0] + p[1] + p[2]) * 0.3333333333333333;
   }
   return g;
+}
+
+// The red, green and blue bytes of every pixel as three planes, once per
+// image; rows of `stride` bytes, zero past column W.
+TAlignedBuffer<uint8_t> ChannelPlanes(const Bitmap24& b, std::ptrdiff_t stride) {
+  const std::size_t plane = static_cast<std::size_t>(b.Height()) * stride;
+  TAlignedBuffer<uint8_t> c(3 * plane);
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* p = b.ScanLine(y);
+    uint8_t* r = c.data() + y * stride;
+    uint8_t* g = r + plane;
+    uint8_t* bl = g + plane;
+    for (int x = 0; x < b.Width(); ++x, p += 3) {
+      bl[x] = p[0];
+      g[x] = p[1];
+      r[x] = p[2];
+    }
+    for (int x = b.Width(); x < stride; ++x) r[x] = g[x] = bl[x] = 0;
+  }
+  return c;
 }
 
 int WorkerCount(int wanted) {
@@ -105,7 +126,7 @@ void TEyeEngine::PaintArea(int x0, int x1, int y0, int y1, bool colour) {
 void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* out) const {
   for (int k = 0; k < 3; ++k) {
     if (k == 0 || colour)
-      PlaneAverages(FSum[k].get() + at, FCount[k].get() + at, n, out + k * static_cast<std::size_t>(n));
+      StripKernels().Averages(FSum[k].get() + at, FCount[k].get() + at, n, out + k * static_cast<std::size_t>(n));
     else
       std::memcpy(out + k * static_cast<std::size_t>(n), out, static_cast<std::size_t>(n));
   }
@@ -125,10 +146,15 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   const std::ptrdiff_t grayStride = (W + kStrip - 1) / kStrip * kStrip + kStrip;
   std::unique_ptr<TTileWalk> walk;
   TAlignedDoubles factors, grayPlane;
+  TAlignedBuffer<uint8_t> channels;
   try {
     factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gStride);
-    if (gray) grayPlane = GrayPlane(source, grayStride);
-    const TWalkInput input{&source, gray ? grayPlane.data() : nullptr, grayStride, factors.data(), gStride};
+    if (gray)
+      grayPlane = GrayPlane(source, grayStride);
+    else
+      channels = ChannelPlanes(source, grayStride);
+    const TWalkInput input{gray ? grayPlane.data() : nullptr, grayStride, gray ? nullptr : channels.data(),
+                           grayStride, factors.data(), gStride};
     walk = std::make_unique<TTileWalk>(plan, input, WorkerCount(FThreads));
   } catch (const std::bad_alloc&) {
     MemoryError();

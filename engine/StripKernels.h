@@ -24,6 +24,8 @@ struct TStripKernels {
   void (*Stages)(double* re, double* im, int N, const TTwiddles& tw);
   // re and im rows y = src row y (kStrip values each), for y < N.
   void (*LoadRows)(const double* src, std::ptrdiff_t stride, int N, double* re, double* im);
+  // re and im rows y = the kStrip bytes of src row y, as doubles.
+  void (*LoadBytes)(const uint8_t* src, std::ptrdiff_t stride, int N, double* re, double* im);
   // Packing one tile row: values kStrip * c ... of `row` become row y of
   // strip c (strips `stripStride` apart), for c < strips.
   void (*Deal)(const double* row, int strips, int y, double* first, std::ptrdiff_t stripStride);
@@ -39,6 +41,11 @@ struct TStripKernels {
   void (*EyeRows)(const double* spec, std::ptrdiff_t specStride, const double* absG,
                   std::ptrdiff_t gStride, int N, double tileMin, double rt, double* re,
                   double* im);
+  // out[i] = sum[i] / count[i] by integer division (0 where the count is
+  // 0), i < n, computed as a double quotient: exact while sum <= 255 count
+  // and count <= 2^20, which the planes guarantee (levels are at most 255,
+  // a pixel gets at most N x N levels).
+  void (*Averages)(const uint32_t* sum, const uint32_t* count, int n, uint8_t* out);
   // Levels 0..255 of `count` values, rounded up, by the range mn..mx (all 0
   // unless mx > mn).
   void (*Levels)(const double* v, int count, double mx, double mn, uint8_t* out);

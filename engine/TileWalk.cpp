@@ -25,14 +25,6 @@ std::vector<int> TileCorners(int extent, int N, int step) {
   return corners;
 }
 
-void PlaneAverages(const uint32_t* sum, const uint32_t* count, int n, uint8_t* out) {
-  for (int i = 0; i < n; ++i) {
-    const double q = static_cast<double>(static_cast<int32_t>(sum[i])) /
-                     static_cast<double>(static_cast<int32_t>(count[i] ? count[i] : 1));
-    out[i] = count[i] ? static_cast<uint8_t>(static_cast<int32_t>(q)) : 0;
-  }
-}
-
 long long TWalkPlan::TileCount() const {
   long long n = 0;
   for (const TWalkStrip& s : strips) n += static_cast<long long>(s.tileX.size());
@@ -58,7 +50,8 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels) {
 
 // Per-thread scratch: one packed strip, and the restored tile.
 struct TTileWalk::TWorker {
-  TAlignedDoubles re, im, out;
+  TAlignedDoubles re, im;
+  TAlignedBuffer<double> out;  // written before it is read
   std::ptrdiff_t outStride = 0;
 };
 
@@ -90,10 +83,13 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     FSpec.emplace_back(slotValues);
     FColMax.emplace_back(static_cast<std::size_t>(C) * FStride);
     FColMin.emplace_back(static_cast<std::size_t>(C) * FStride);
-    // The forward pass writes whole chunks; only the last kStrip columns of
-    // a row, which tiles narrower than a strip may read, need clearing.
-    for (std::size_t row = 0; row < slotValues; row += FStride)
-      std::fill_n(FSpec.back().data() + row + FStride - kStrip, kStrip, 0.0);
+    // The forward pass writes whole chunks. Tiles narrower than a strip
+    // read past their columns into the last kStrip of a row; those lanes
+    // are never used, but are cleared so that nothing reads uninitialised
+    // memory.
+    if (N < kStrip)
+      for (std::size_t row = 0; row < slotValues; row += FStride)
+        std::fill_n(FSpec.back().data() + row + FStride - kStrip, kStrip, 0.0);
   }
   const std::size_t tileBytes = static_cast<std::size_t>(N) * N;
   FRing = static_cast<int>(std::max<std::size_t>(2 * threads + 2, std::min<std::size_t>(1024, kRingBytes / tileBytes)));
@@ -106,7 +102,7 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     // Rows a little more than N apart: a power-of-two stride would put
     // every row of a strip into the same cache sets.
     w->outStride = std::max(N, kStrip) + 8;
-    w->out.assign(static_cast<std::size_t>(N) * w->outStride, 0.0);
+    w->out = TAlignedBuffer<double>(static_cast<std::size_t>(N) * w->outStride);
     FWorkers.push_back(std::move(w));
   }
 }
@@ -204,15 +200,8 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
   if (FIn.gray) {
     k.LoadRows(FIn.gray + s.y0 * FIn.grayStride + x, FIn.grayStride, N, w.re.data(), w.im.data());
   } else {
-    // Bytes are blue, green, red: channel 0 (red) is byte 2.
-    const int byte = 2 - channel;
-    const int width = std::min(kStrip, FPlan.W - x);
-    for (int y = 0; y < N; ++y) {
-      const uint8_t* p = FIn.source->ScanLine(s.y0 + y) + 3 * static_cast<std::size_t>(x) + byte;
-      double* re = w.re.data() + y * kStrip;
-      double* im = w.im.data() + y * kStrip;
-      for (int i = 0; i < kStrip; ++i) re[i] = im[i] = i < width ? p[3 * i] : 0.0;
-    }
+    const uint8_t* plane = FIn.channels + static_cast<std::ptrdiff_t>(channel) * FPlan.H * FIn.channelStride;
+    k.LoadBytes(plane + s.y0 * FIn.channelStride + x, FIn.channelStride, N, w.re.data(), w.im.data());
   }
   k.Stages(w.re.data(), w.im.data(), N, FForward);
   const int slot = strip % FSlots;

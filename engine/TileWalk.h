@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "AlignedAlloc.h"
-#include "Bitmap24.h"
 #include "StripKernels.h"
 #include "Twiddles.h"
 
@@ -60,20 +59,16 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels);
 // end at the edge).
 std::vector<int> TileCorners(int extent, int N, int step);
 
-// out[i] = low byte of sum[i] / count[i] (integer division), 0 where the
-// count is 0, for i < n. Computed as a double quotient, which is exact
-// here: every level is at most 255, so sum <= 255 count, and a pixel
-// receives at most N x N <= 2^20 levels.
-void PlaneAverages(const uint32_t* sum, const uint32_t* count, int n, uint8_t* out);
-
-// What the workers read. `gray` (gray plans) holds H rows of grayStride
-// doubles, zero past column W for at least kStrip columns; colour plans
-// read `source`. `absG` holds N rows of gStride (>= max(N, kStrip))
+// What the workers read. Gray plans: `gray` holds H rows of grayStride
+// doubles. Colour plans: `channels` holds three planes (red, green, blue)
+// of H rows of channelStride bytes. Both are zero past column W for at
+// least kStrip columns. `absG` holds N rows of gStride (>= max(N, kStrip))
 // values |g| of the eye filter, zero past column N.
 struct TWalkInput {
-  const Bitmap24* source = nullptr;
   const double* gray = nullptr;
   std::ptrdiff_t grayStride = 0;
+  const uint8_t* channels = nullptr;
+  std::ptrdiff_t channelStride = 0;
   const double* absG = nullptr;
   std::ptrdiff_t gStride = 0;
 };
@@ -100,7 +95,7 @@ class TTileWalk {
   void Stop();
 
  private:
-  struct TWorker;
+  struct TWorker;  // per-thread scratch
   void Run(TWorker& w);
   bool WaitFor(const std::function<bool()>& ready);
   void Forward(TWorker& w, int strip, int channel, int chunk);
