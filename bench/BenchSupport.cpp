@@ -37,14 +37,18 @@ bool TBenchEngine::LoadMaskPicture(const std::string&, Bitmap24& out) {
   return true;
 }
 
-Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds) {
+void TBenchEngine::Prepare(Bitmap24 picture, const TBenchJob& job, int threads) {
   FQuietHost.Settings.cb2 = job.gray;
   FQuietHost.Settings.cb3 = job.cross;
   FQuietHost.Settings.TrackBar2 = job.level;
   FThreads = threads;
   FCancel = false;
-  FSrcBitmap = std::make_unique<Bitmap24>(picture);
   FDstBitmap = std::make_unique<Bitmap24>(picture);
+  FSrcBitmap = std::make_unique<Bitmap24>(std::move(picture));
+}
+
+Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds) {
+  Prepare(picture, job, threads);
   const double s = Seconds([&] { ProcessImage(FSrcBitmap.get()); });
   if (seconds) *seconds = s;
   Bitmap24 out = *FDstBitmap;

@@ -30,6 +30,8 @@ class TBenchEngine : public TEyeEngine {
   // the time of ProcessImage alone, the part that the straightforward
   // path's timing covers too.
   Bitmap24 Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds = nullptr);
+  // Settings and bitmaps for one image, without running it.
+  void Prepare(Bitmap24 picture, const TBenchJob& job, int threads);
 
  protected:
   bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;

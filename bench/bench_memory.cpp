@@ -15,10 +15,12 @@
 
 namespace {
 
+// The job as a picture job holds it: the two working bitmaps and the
+// engine; no other copy of the picture.
 int Child(int w, int h, int threads) {
-  const Bitmap24 picture = BenchPicture(w, h);
   TBenchEngine engine;
-  engine.Run(picture, {w, h, false, true, 5}, threads);
+  engine.Prepare(BenchPicture(w, h), {w, h, false, true, 5}, threads);
+  engine.ProcessImage(engine.FSrcBitmap.get());
   return 0;
 }
 

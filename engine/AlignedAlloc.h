@@ -23,8 +23,11 @@ struct TAlignedAllocator {
   template <typename U>
   TAlignedAllocator(const TAlignedAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    const std::size_t align = n * sizeof(T) >= kHugeBlock ? std::size_t(2) << 20 : 64;
-    const std::size_t bytes = (n * sizeof(T) + align - 1) & ~(align - 1);
+    // Huge pages where rounding up to whole 2 MiB pages wastes little.
+    const std::size_t want = n * sizeof(T), huge = std::size_t(2) << 20;
+    const bool big = want >= kHugeBlock && ((want + huge - 1) & ~(huge - 1)) - want <= want / 8;
+    const std::size_t align = big ? huge : 64;
+    const std::size_t bytes = (want + align - 1) & ~(align - 1);
     void* p = std::aligned_alloc(align, bytes ? bytes : align);
     if (!p) throw std::bad_alloc();
     if (align > 64) AdviseHugePages(p, bytes);

@@ -171,7 +171,7 @@ void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
   for (std::size_t k = 0; k < plan.strips.size(); ++k) {
     const TWalkStrip& s = plan.strips[k];
     for (std::size_t t = 0; t < s.tileX.size(); ++t) {
-      for (int c = 0; c < plan.channels; ++c, ++seq) {
+      for (int c = 0; c < s.channelCount; ++c, ++seq) {
         const uint8_t* levels;
         while (!(levels = walk.WaitResult(seq, kPoll))) {
           Pump();
@@ -181,16 +181,19 @@ void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
           if (k > 0) ReadingTexts();
           FilterTexts();
         }
+        const int channel = s.firstChannel + c;
         FTileX = s.tileX[t];
         FTileY = s.y0;
-        FChannel = colour ? c : -1;
-        if (!CommitLevels(levels, colour ? c : 0)) return;
+        FChannel = colour ? channel : -1;
+        if (!CommitLevels(levels, colour ? channel : 0)) return;
         walk.Release(seq);
       }
-      FHost.TileProgress(++done, total);
+      if (s.completesTiles) FHost.TileProgress(++done, total);
     }
     FHost.SetL1("Restoring Image: Complete.");
-    PaintArea(s.tileX.front(), s.tileX.back() + plan.N, s.paintTop, s.paintBottom, colour);
-    FHost.PaintBox1Paint();
+    if (s.paintBottom > s.paintTop) {
+      PaintArea(s.tileX.front(), s.tileX.back() + plan.N, s.paintTop, s.paintBottom, colour);
+      FHost.PaintBox1Paint();
+    }
   }
 }

@@ -27,7 +27,8 @@ std::vector<int> TileCorners(int extent, int N, int step) {
 
 long long TWalkPlan::TileCount() const {
   long long n = 0;
-  for (const TWalkStrip& s : strips) n += static_cast<long long>(s.tileX.size());
+  for (const TWalkStrip& s : strips)
+    if (s.completesTiles) n += static_cast<long long>(s.tileX.size());
   return n;
 }
 
@@ -40,10 +41,15 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels) {
   const std::vector<int> xs = TileCorners(W, N, step), ys = TileCorners(H, N, step);
   if (step >= N) {
     for (const int x : xs)
-      for (const int y : ys) plan.strips.push_back({y, x, N, {x}, y, y + N});
+      for (const int y : ys) plan.strips.push_back({y, x, N, {x}, y, y + N, 0, channels, true});
   } else {
     for (std::size_t i = 0; i < ys.size(); ++i)
-      plan.strips.push_back({ys[i], 0, W, xs, ys[i], i + 1 < ys.size() ? ys[i + 1] : H});
+      for (int c = 0; c < channels; ++c) {
+        const bool last = c == channels - 1;
+        // Preview rows are painted once the tile row has all its channels.
+        const int bottom = !last ? ys[i] : i + 1 < ys.size() ? ys[i + 1] : H;
+        plan.strips.push_back({ys[i], 0, W, xs, ys[i], bottom, c, 1, last});
+      }
   }
   return plan;
 }
@@ -57,18 +63,19 @@ struct TTileWalk::TWorker {
 
 TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads)
     : FPlan(plan), FIn(input), FForward(TwiddlesFor(plan.N, -1.0)), FBackward(TwiddlesFor(plan.N, +1.0)) {
-  const int N = plan.N, C = plan.channels;
+  const int N = plan.N;
   const std::size_t strips = plan.strips.size();
-  int widest = 0;
+  int widest = 0, C = 1;
   FTaskStart.assign(strips + 1, 0);
   FSeqStart.assign(strips + 1, 0);
   FChunks.assign(strips, 0);
   for (std::size_t k = 0; k < strips; ++k) {
     const TWalkStrip& s = plan.strips[k];
     widest = std::max(widest, s.width);
+    C = std::max(C, s.channelCount);
     FChunks[k] = (s.width + kStrip - 1) / kStrip;
-    const long long tiles = static_cast<long long>(s.tileX.size()) * C;
-    FTaskStart[k + 1] = FTaskStart[k] + FChunks[k] * C + tiles;
+    const long long tiles = static_cast<long long>(s.tileX.size()) * s.channelCount;
+    FTaskStart[k + 1] = FTaskStart[k] + FChunks[k] * s.channelCount + tiles;
     FSeqStart[k + 1] = FSeqStart[k] + tiles;
   }
   FFwdDone.reset(new std::atomic<int>[strips]());
@@ -155,7 +162,6 @@ void TTileWalk::Release(long long seq) {
 }
 
 void TTileWalk::Run(TWorker& w) {
-  const int C = FPlan.channels;
   const long long total = FTaskStart.back();
   std::size_t k = 0;
   while (!FStop) {
@@ -163,6 +169,7 @@ void TTileWalk::Run(TWorker& w) {
     if (task >= total) return;
     while (task >= FTaskStart[k + 1]) ++k;
     const long long sub = task - FTaskStart[k];
+    const int C = FPlan.strips[k].channelCount;
     const long long forwardTasks = static_cast<long long>(FChunks[k]) * C;
     if (sub < forwardTasks) {
       // The slot must be free: every tile of the strip that used it done.
@@ -200,7 +207,8 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
   if (FIn.gray) {
     k.LoadRows(FIn.gray + s.y0 * FIn.grayStride + x, FIn.grayStride, N, w.re.data(), w.im.data());
   } else {
-    const uint8_t* plane = FIn.channels + static_cast<std::ptrdiff_t>(channel) * FPlan.H * FIn.channelStride;
+    const int image = s.firstChannel + channel;
+    const uint8_t* plane = FIn.channels + static_cast<std::ptrdiff_t>(image) * FPlan.H * FIn.channelStride;
     k.LoadBytes(plane + s.y0 * FIn.channelStride + x, FIn.channelStride, N, w.re.data(), w.im.data());
   }
   k.Stages(w.re.data(), w.im.data(), N, FForward);

@@ -39,10 +39,15 @@ struct TWalkStrip {
   // Preview rows that are final once the strip is committed (no later
   // strip touches them), or the strip's own rows when strips abut.
   int paintTop = 0, paintBottom = 0;
+  // The channels it computes: firstChannel ... firstChannel + channelCount
+  // - 1 (gray: 0 and 1, the gray values).
+  int firstChannel = 0, channelCount = 1;
+  // True for the strip that completes its tiles (the last of its channels).
+  bool completesTiles = true;
 };
 
 // The order of a walk: strips in commit order; within a strip its tiles
-// in order and, per tile, channel 0 ... channels-1.
+// in order and, per tile, its channels in order.
 struct TWalkPlan {
   int W = 0, H = 0, N = 0;
   int channels = 1;  // 1: gray, 3: red, green, blue
@@ -51,8 +56,10 @@ struct TWalkPlan {
 };
 
 // The plan for an image of W x H, tile side N and step. Abutting tiles
-// (step N) keep the sequential walk's order, one tile per strip, columns of
-// tiles from left to right; overlapping tiles go tile row by tile row.
+// (step N) keep the sequential walk's order, one tile per strip with all
+// its channels, columns of tiles from left to right; overlapping tiles go
+// tile row by tile row, and in colour channel by channel within a tile
+// row, so that a strip holds one channel's spectrum.
 TWalkPlan PlanWalk(int W, int H, int N, int step, int channels);
 
 // The tile corners along one axis, in walk order (the last moved back to

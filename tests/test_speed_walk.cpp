@@ -20,8 +20,14 @@ TEST(WalkPlan, AbuttingKeepsTheSequentialOrderOverlappingGoesByTileRows) {
   EXPECT_EQ(abutting.strips[4].xBegin, 128);
   EXPECT_EQ(abutting.strips[4].width, 128);
 
+  // Colour: one strip per tile row and channel.
   const TWalkPlan overlapping = PlanWalk(640, 480, 128, 16, 3);
-  ASSERT_EQ(overlapping.strips.size(), 23u);
+  ASSERT_EQ(overlapping.strips.size(), 3 * 23u);
+  EXPECT_EQ(overlapping.strips[4].firstChannel, 1);
+  EXPECT_EQ(overlapping.strips[4].y0, 16);
+  EXPECT_FALSE(overlapping.strips[4].completesTiles);
+  EXPECT_EQ(overlapping.strips[5].paintTop, 16);
+  EXPECT_EQ(overlapping.strips[5].paintBottom, 32);
   EXPECT_EQ(overlapping.TileCount(), 33 * 23);
   EXPECT_EQ(overlapping.strips.back().y0, 352);
   EXPECT_EQ(overlapping.strips[0].width, 640);
@@ -84,7 +90,7 @@ TEST(ParallelWalk, HostIsOnlyCalledFromTheCallingThreadAndSeesEveryStripFinish) 
   EXPECT_EQ(texts.back(), "l1: Restoring Image: Complete.");
   int restored = 0;
   for (const std::string& t : texts) restored += t == "l1: Restoring Image: Complete.";
-  EXPECT_EQ(restored, 7);
+  EXPECT_EQ(restored, 7 * 3);  // a tile row per channel
   EXPECT_EQ(core.FChannel, 2);
   EXPECT_EQ(*core.FDstBitmap, ReferenceProcessImage(picture, LoadTestMask(0), {false, true, 4}));
 }
