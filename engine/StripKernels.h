@@ -46,9 +46,11 @@ struct TStripKernels {
   // and count <= 2^20, which the planes guarantee (levels are at most 255,
   // a pixel gets at most N x N levels).
   void (*Averages)(const uint32_t* sum, const uint32_t* count, int n, uint8_t* out);
-  // Levels 0..255 of `count` values, rounded up, by the range mn..mx (all 0
-  // unless mx > mn).
-  void (*Levels)(const double* v, int count, double mx, double mn, uint8_t* out);
+  // Levels 0..255 of a strip of N rows (kStrip values each), rounded up,
+  // by the range mn..mx (all 0 unless mx > mn): the first `width` levels
+  // of strip row y go to out + y * outStride.
+  void (*Levels)(const double* strip, int N, double mx, double mn, uint8_t* out,
+                 std::ptrdiff_t outStride, int width);
 };
 
 // The kernels of the widest instruction set this processor supports, or of

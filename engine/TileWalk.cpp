@@ -58,7 +58,6 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels) {
 struct TTileWalk::TWorker {
   TAlignedDoubles re, im;
   TAlignedBuffer<double> out;  // written before it is read
-  std::ptrdiff_t outStride = 0;
 };
 
 TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads)
@@ -106,10 +105,8 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     auto w = std::make_unique<TWorker>();
     w->re.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
     w->im.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
-    // Rows a little more than N apart: a power-of-two stride would put
-    // every row of a strip into the same cache sets.
-    w->outStride = std::max(N, kStrip) + 8;
-    w->out = TAlignedBuffer<double>(static_cast<std::size_t>(N) * w->outStride);
+    // The restored tile strip by strip (N x kStrip values each).
+    w->out = TAlignedBuffer<double>(static_cast<std::size_t>(N) * std::max(N, kStrip));
     FWorkers.push_back(std::move(w));
   }
 }
@@ -240,7 +237,7 @@ void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* leve
   for (int c0 = 0; c0 < N; c0 += kStrip) {
     k.EyeRows(spec + c0, FStride, FIn.absG + c0, FIn.gStride, N, tmin, rt, w.re.data(), w.im.data());
     k.Stages(w.re.data(), w.im.data(), N, FBackward);
-    k.StoreRows(w.im.data(), FBackward.perm.data(), N, w.out.data() + c0, w.outStride, omx, omn);
+    k.StoreRows(w.im.data(), FBackward.perm.data(), N, w.out.data() + c0 * N, kStrip, omx, omn);
     const int width = std::min(kStrip, N - c0);
     if (c0 == 0) outMax = omx[0], outMin = omn[0];
     for (int i = 0; i < width; ++i) {
@@ -248,5 +245,6 @@ void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* leve
       if (omn[i] < outMin) outMin = omn[i];
     }
   }
-  for (int y = 0; y < N; ++y) k.Levels(w.out.data() + y * w.outStride, N, outMax, outMin, levels + y * N);
+  for (int c0 = 0; c0 < N; c0 += kStrip)
+    k.Levels(w.out.data() + c0 * N, N, outMax, outMin, levels + c0, N, std::min(kStrip, N - c0));
 }
