@@ -4,8 +4,10 @@
 //
 // The straightforward path runs whole when its estimated time is within
 // the budget (default 30 s) and its output is compared byte for byte;
-// above it, its time is extrapolated from its measured cost per tile of the
-// same side and mode (tiles x cost, marked "~").
+// above it, its time is extrapolated (marked "~") along the straight line
+// through its measured times for the same picture and mode at coarser
+// levels (a fixed cost per image plus a cost per tile), or, without two
+// such points, from its cost per tile on a 2N x 2N picture.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +48,26 @@ double ReferencePerTile(int N, bool gray) {
   for (int run = 0; run < 2; ++run)
     best = std::min(best, Seconds([&] { ReferenceProcessImage(picture, mask, {gray, true, 5}); }));
   return cache[{N, gray}] = best / 9;
+}
+
+// Measured (tiles, seconds) of the straightforward path, by picture and mode.
+std::map<std::string, std::vector<std::pair<double, double>>> gMeasured;
+
+std::string PictureKey(const TBenchJob& j) {
+  return std::to_string(j.width) + "x" + std::to_string(j.height) + (j.gray ? "g" : "c");
+}
+
+// Seconds the straightforward path would take for `tiles` tiles.
+double Extrapolate(const TBenchJob& job, long long tiles) {
+  const auto& points = gMeasured[PictureKey(job)];
+  if (points.size() >= 2) {
+    // Least squares through the measured points.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return (sy - slope * sx) / n + slope * tiles;
+  }
+  return ReferencePerTile(TileSizeFor(job.width, job.height), job.gray) * tiles;
 }
 
 // Shortest of a few runs (more for short jobs).
@@ -97,8 +119,7 @@ int main(int argc, char** argv) {
   for (const TBenchJob& job : jobs) {
     const Bitmap24 picture = BenchPicture(job.width, job.height);
     const long long tiles = Tiles(job);
-    const int N = TileSizeFor(job.width, job.height);
-    const double estimate = ReferencePerTile(N, job.gray) * tiles;
+    const double estimate = Extrapolate(job, tiles);
     Bitmap24 one, all, ref;
     const double t1 = FastSeconds(picture, job, 1, one);
     const double tn = FastSeconds(picture, job, 0, all);
@@ -107,6 +128,7 @@ int main(int argc, char** argv) {
     if (estimate <= budget) {
       tref = Seconds([&] { ref = ReferenceProcessImage(picture, BenchMask(), RefSettings(job)); });
       measured = true;
+      gMeasured[PictureKey(job)].emplace_back(static_cast<double>(tiles), tref);
     }
     const char* same = measured ? (one == ref && all == ref ? "yes" : "NO") : (one == all ? "threads agree" : "NO");
     std::printf("| %s | %lld | %s%.2f | %.3f | %.1f | %.3f | %.1f | %s |\n", JobName(job).c_str(), tiles,

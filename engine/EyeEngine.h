@@ -6,9 +6,12 @@
 //
 // TEyeEngine also holds the state that the front end and the jobs share
 // (FCancel, FRunning, FStartTime, FSrcBitmap, FDstBitmap). It reaches the
-// front end only through IOrvaloHost. Everything runs on the job's thread;
-// methods marked "pumps" call IOrvaloHost::ProcessMessages, inside which
-// any front-end handler (Abort among them) may run.
+// front end only through IOrvaloHost, and only from the job's thread:
+// ProcessImage hands the tiles' arithmetic to FThreads worker threads
+// for the length of the call, but the host, the planes and FDstBitmap are
+// touched by the calling thread alone. Methods marked "pumps" call
+// IOrvaloHost::ProcessMessages, inside which any front-end handler (Abort
+// among them) may run.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -53,11 +56,14 @@ class TEyeEngine {
   std::unique_ptr<Bitmap24> FDstBitmap;  // the transformed image (preview)
 
   // ---- Whole-image transform ---------------------------------------------
-  // Turns `source` (FSrcBitmap) into FDstBitmap. Pumps. Shows
-  // "Frame too small!" and returns, allocating nothing, when the tile side
-  // exceeds the image. On abort the composition is skipped and FDstBitmap
-  // keeps the input overlaid with the preview pixels so far. Planes are
-  // freed on every way out; the engine matrices live until the job ends.
+  // Turns `source` (FSrcBitmap) into FDstBitmap. Pumps on the budget
+  // while FThreads workers compute the tiles; the result is the same for
+  // every thread count. Shows "Frame too small!" and returns, allocating
+  // nothing, when the tile side exceeds the image. On abort (FCancel seen
+  // after a pump) the workers stop taking tiles and are joined before the
+  // call returns, the composition is skipped and FDstBitmap keeps the input
+  // overlaid with the preview pixels so far. Planes are freed on every way
+  // out; the engine matrices live until the job ends.
   void ProcessImage(const Bitmap24* source);
 
   // ---- Matrices ---------------------------------------------------------
@@ -140,7 +146,8 @@ class TEyeEngine {
   // Commits the workers' results in the plan's order. Pumps.
   void CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour);
   // Adds one tile's N x N levels (row by row) at (FTileX, FTileY) into
-  // plane `plane`. Pumps after every row; false when cancelled.
+  // plane `plane`. Pumps after every 16 rows and at the end; false when
+  // cancelled.
   bool CommitLevels(const uint8_t* levels, int plane);
   // Preview pixels of columns [x0, x1) and rows [y0, y1): the running
   // averages of the planes.

@@ -101,8 +101,11 @@ bool TEyeEngine::CommitLevels(const uint8_t* levels, int plane) {
       sum[row + x] += lv[x];
       count[row + x] += 1;
     }
-    Pump();
-    if (FCancel) return false;
+    // Even asking the clock costs; every 16 rows is often enough.
+    if (y % 16 == 15 || y == N - 1) {
+      Pump();
+      if (FCancel) return false;
+    }
   }
   return true;
 }
