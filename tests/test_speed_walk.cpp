@@ -168,7 +168,7 @@ TEST_P(AbortDuringWalk, StopsAtOnceAndFreesThePlanes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AbortDuringWalk,
                          ::testing::Values(AbortCase{2, 1, true}, AbortCase{2, 300, true},
-                                           AbortCase{8, 2000, false}, AbortCase{3, 5000, true},
+                                           AbortCase{8, 1500, false}, AbortCase{3, 900, true},
                                            AbortCase{1, 700, false}));
 
 }  // namespace
