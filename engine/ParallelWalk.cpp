@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -163,7 +164,12 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
     MemoryError();
     return;
   }
-  walk->Start();
+  try {
+    walk->Start();
+  } catch (const std::system_error&) {
+    MemoryError();  // no thread to be had: the program cannot go on either
+    return;
+  }
   CommitWalk(*walk, plan, !gray);
   walk->Stop();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -114,7 +115,16 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
 TTileWalk::~TTileWalk() { Stop(); }
 
 void TTileWalk::Start() {
-  for (auto& w : FWorkers) FThreads.emplace_back([this, &w] { Run(*w); });
+  // Fewer threads than asked for (the system refused more) only slow the
+  // walk down; none at all is an error for the caller.
+  for (auto& w : FWorkers) {
+    try {
+      FThreads.emplace_back([this, &w] { Run(*w); });
+    } catch (const std::system_error&) {
+      if (FThreads.empty()) throw;
+      break;
+    }
+  }
 }
 
 void TTileWalk::Stop() {

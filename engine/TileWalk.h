@@ -90,7 +90,8 @@ class TTileWalk {
   TTileWalk(const TTileWalk&) = delete;
   TTileWalk& operator=(const TTileWalk&) = delete;
 
-  // Starts the workers.
+  // Starts the workers; throws std::system_error when not even one thread
+  // can be started.
   void Start();
   // The N x N levels (row by row) of result `seq` (the seq-th channel pass
   // of the plan's order), or null when it is not ready within `wait`.
