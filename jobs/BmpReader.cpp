@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "InputFile.h"
 #include "PictureFiles.h"
 
 namespace {
@@ -304,16 +305,12 @@ void DecodeRle(const TSource& src, const TBmpLayout& l, Bitmap24& picture) {
 
 // Reads a whole regular file of at most kMaxFileBytes. Throws PictureError.
 std::vector<uint8_t> LoadFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw PictureError("Cannot open " + path + ": " + std::strerror(errno));
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0)
-    throw PictureError("Cannot read " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw PictureError("Not a file: " + path);
-  if (uint64_t(info.st_size) > kMaxFileBytes) throw PictureError("File too large: " + path);
+  uint64_t fileSize = 0;
+  TFilePtr file = OpenInputFile(path, fileSize);
+  if (fileSize > kMaxFileBytes) throw PictureError("File too large: " + path);
   std::vector<uint8_t> bytes;
   try {
-    bytes.resize(std::size_t(info.st_size));
+    bytes.resize(std::size_t(fileSize));
   } catch (const std::bad_alloc&) {
     throw PictureError("Not enough memory to read " + path);
   }

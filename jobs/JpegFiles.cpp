@@ -23,6 +23,7 @@
 // jpeglib.h wants FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include "InputFile.h"
 #include "PictureFiles.h"
 #include "SafeFile.h"
 
@@ -299,15 +300,11 @@ Bitmap24 ReadJpegMemory(const uint8_t* data, std::size_t size) {
 // Reads the file through a stdio stream (closed on every path). Throws
 // PictureError when the file cannot be opened or decoded.
 Bitmap24 ReadJpegFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw PictureError("Cannot open " + path + ": " + std::strerror(errno));
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0)
-    throw PictureError("Cannot read " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw PictureError("Not a file: " + path);
+  uint64_t fileSize = 0;
+  TFilePtr file = OpenInputFile(path, fileSize);
   TDecoderPtr d = NewDecoder();
   d->file = file.get();
-  return DecodeJpeg(*d, std::size_t(info.st_size), path);
+  return DecodeJpeg(*d, std::size_t(fileSize), path);
 }
 
 // Encodes through a safe file, so the target appears complete or not at
