@@ -49,6 +49,17 @@ struct VideoJob {
   }
 };
 
+// The little-endian dword at `offset` of the video stream header's data
+// ('strh' chunk of the "vids" stream) in the AVI file at `path`.
+uint32_t StreamHeaderField(const std::string& path, int offset) {
+  const std::string bytes = ReadFileBytes(path);
+  const std::size_t at = bytes.find("strh");
+  if (at == std::string::npos || bytes.compare(at + 8, 4, "vids") != 0) return 0xFFFFFFFF;
+  uint32_t v = 0;
+  for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[at + 8 + offset + b]);
+  return v;
+}
+
 Bitmap24 Expected(const Bitmap24& frame) { return ReferenceProcessImage(frame, LoadTestMask(0), {}); }
 
 TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
@@ -74,8 +85,12 @@ TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
 
 TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) {
   VideoJob j;
-  const TStreamSpec spec{.codec = "mpeg4", .pixelFormat = AV_PIX_FMT_YUV420P, .width = 32,
-                         .height = 24, .frames = 33, .rate = {30, 1}};
+  const TStreamSpec spec{.codec = "mpeg4",
+                         .pixelFormat = AV_PIX_FMT_YUV420P,
+                         .width = 32,
+                         .height = 24,
+                         .frames = 33,
+                         .rate = {30, 1}};
   WriteTestVideo(j.dir + "in.mp4", {spec});
   j.Run(j.dir + "in.mp4", j.dir + "out.avi");
   EXPECT_TRUE(j.host.Messages.empty());
@@ -89,6 +104,13 @@ TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) 
   for (int i = 0; i < 33; ++i) EXPECT_EQ(out.keys[i], i % 15 == 0) << "frame " << i;
   EXPECT_EQ(j.host.ProgressMax, 33);
   EXPECT_EQ(j.host.ProgressPosition, 32);
+  // The stream header: scale 1, rate 25, one uncompressed frame as the
+  // suggested buffer, quality 5000.
+  const struct {
+    int offset;
+    uint32_t value;
+  } header[] = {{20, 1}, {24, 25}, {36, 32 * 24 * 3}, {40, 5000}};
+  for (const auto& f : header) EXPECT_EQ(StreamHeaderField(j.dir + "out.avi", f.offset), f.value) << f.offset;
 }
 
 TEST(VideoJob, OnlyTheFirstVideoStreamIsProcessedWhereverItIs) {
@@ -100,9 +122,8 @@ TEST(VideoJob, OnlyTheFirstVideoStreamIsProcessedWhereverItIs) {
   const struct {
     const char* name;
     std::vector<TStreamSpec> streams;
-  } cases[] = {{"audio0_video1.avi", {audio, small}},
-               {"two_videos.mkv", {small, other}},
-               {"video_at_11.mkv", eleven}};
+  } cases[] = {
+      {"audio0_video1.avi", {audio, small}}, {"two_videos.mkv", {small, other}}, {"video_at_11.mkv", eleven}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VideoJob j;
@@ -168,8 +189,9 @@ TEST(VideoJob, ZeroFramesStillGiveAnEmptyFinishedOutput) {
 }
 
 TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
-  const TStreamSpec cases[] = {{.width = 101, .height = 75, .frames = 2},
-                               {.codec = "png", .pixelFormat = AV_PIX_FMT_PAL8, .width = 64, .height = 40, .frames = 2}};
+  const TStreamSpec cases[] = {
+      {.width = 101, .height = 75, .frames = 2},
+      {.codec = "png", .pixelFormat = AV_PIX_FMT_PAL8, .width = 64, .height = 40, .frames = 2}};
   for (const TStreamSpec& spec : cases) {
     SCOPED_TRACE(spec.codec);
     VideoJob j;
@@ -242,8 +264,10 @@ TEST(VideoJob, ACancelledChoiceGoesOnWithTheDefaultCompressor) {
 
 TEST(VideoJob, ATruncatedFileEndsAtItsRealEndWithOneMessageAtMost) {
   VideoJob j;
-  WriteTestVideo(j.dir + "full.avi", {TStreamSpec{.codec = "mpeg4", .pixelFormat = AV_PIX_FMT_YUV420P,
-                                                  .width = 32, .height = 24, .frames = 40}});
+  WriteTestVideo(
+      j.dir + "full.avi",
+      {TStreamSpec{
+          .codec = "mpeg4", .pixelFormat = AV_PIX_FMT_YUV420P, .width = 32, .height = 24, .frames = 40}});
   const std::string bytes = FileBytes(j.dir + "full.avi");
   WriteBytes(j.dir + "cut.avi", bytes.substr(0, bytes.size() / 2));
   j.Run(j.dir + "cut.avi", j.dir + "out.avi");
@@ -302,16 +326,28 @@ TEST(VideoJob, ProgressTextsOfAShortJob) {
     seen.push_back(std::regex_replace(e, time, "T"));
   }
   const std::vector<std::string> expected = {
-      "tray animate: on", "progress max: 2", "compressor: VIDS",
-      "panel3: 1/2", "tray hint: Orvalo\nCalculating...\nFrame 1 of 2",
+      "tray animate: on",
+      "progress max: 2",
+      "compressor: VIDS",
+      "panel3: 1/2",
+      "tray hint: Orvalo\nCalculating...\nFrame 1 of 2",
       "balloon: Orvalo | Frame #1 of2 Completed.\nTime Left:T | 2",
-      "Label1: Left: T", "panel1: Left: T", "panel2: Last:T", "progress: 0",
-      "panel3: 2/2", "tray hint: Orvalo\nCalculating...\nFrame 2 of 2",
+      "Label1: Left: T",
+      "panel1: Left: T",
+      "panel2: Last:T",
+      "progress: 0",
+      "panel3: 2/2",
+      "tray hint: Orvalo\nCalculating...\nFrame 2 of 2",
       "balloon: Orvalo | Frame #2 of2 Completed.\nTime Left:T | 2",
-      "Label1: Left: T", "panel1: Left: T", "panel2: Last:T", "progress: 1",
-      "tray animate: off", "tray hint: Orvalo",
+      "Label1: Left: T",
+      "panel1: Left: T",
+      "panel2: Last:T",
+      "progress: 1",
+      "tray animate: off",
+      "tray hint: Orvalo",
       "balloon: Orvalo | Complete.\nFile save as:\n" + j.dir + "out.avi | 5",
-      "tray animate: off", "tray hint: Orvalo"};
+      "tray animate: off",
+      "tray hint: Orvalo"};
   EXPECT_EQ(seen, expected);
   // Nothing is left after one frame of two, and the last estimate is zero.
   EXPECT_EQ(j.host.Label1, "Left: 00:00:00");

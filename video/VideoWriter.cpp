@@ -1,13 +1,44 @@
 // The video writer on libavformat's AVI muxer and libavcodec's encoders.
 #include "VideoWriter.h"
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 #include "VideoCodecs.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
 }
+
+namespace {
+
+// The AVI muxer writes its own values into the video stream header; the
+// output's header carries the writer's: a suggested buffer of one
+// uncompressed frame and the compression quality. Patched in place in the
+// finished file's 'strh' chunk of the "vids" stream (dwSuggestedBufferSize
+// at byte 36 of the chunk's data, dwQuality at 40). False when the file
+// cannot be reopened or has no such chunk.
+bool PatchStreamHeader(const std::string& path, uint32_t bufferSize, uint32_t quality) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "r+b"), std::fclose);
+  if (!f) return false;
+  std::vector<unsigned char> head(16384);
+  head.resize(std::fread(head.data(), 1, head.size(), f.get()));
+  for (std::size_t i = 0; i + 8 + 44 <= head.size(); ++i) {
+    if (std::memcmp(&head[i], "strh", 4) != 0 || std::memcmp(&head[i + 8], "vids", 4) != 0) continue;
+    unsigned char values[8];
+    for (int b = 0; b < 4; ++b) {
+      values[b] = static_cast<unsigned char>(bufferSize >> (8 * b));
+      values[4 + b] = static_cast<unsigned char>(quality >> (8 * b));
+    }
+    return std::fseek(f.get(), static_cast<long>(i + 8 + 36), SEEK_SET) == 0 &&
+           std::fwrite(values, 1, 8, f.get()) == 8 && std::fflush(f.get()) == 0;
+  }
+  return false;
+}
+
+}  // namespace
 
 TVideoOutput::TVideoOutput() = default;
 
@@ -25,6 +56,7 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
   try {
     FFile = std::make_unique<TSafeFile>(fileName);
     FTarget = fileName;
+    FBufferSize = static_cast<uint32_t>(format.biWidth) * static_cast<uint32_t>(format.biHeight) * 3;
   } catch (const std::exception&) {
     return false;
   }
@@ -51,6 +83,7 @@ bool TVideoOutput::MakeCompressedStream(const TCompressOptions& options) {
   FEncoder.reset(avcodec_alloc_context3(codec));
   if (!FEncoder) return false;
   ConfigureEncoder(*FEncoder, options, &FEncoderOptions);
+  FQuality = static_cast<uint32_t>(options.dwQuality);
   if (FFormat->oformat->flags & AVFMT_GLOBALHEADER) FEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   return true;
 }
@@ -68,10 +101,9 @@ bool TVideoOutput::SetFormat(const TBitmapInfoHeader& format) {
   FFrame->width = FEncoder->width;
   FFrame->height = FEncoder->height;
   if (av_frame_get_buffer(FFrame.get(), 0) < 0) return false;
-  FScaler.reset(sws_getContext(format.biWidth, format.biHeight, AV_PIX_FMT_BGR24, FEncoder->width,
-                               FEncoder->height, FEncoder->pix_fmt,
-                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                               nullptr));
+  FScaler.reset(sws_getContext(
+      format.biWidth, format.biHeight, AV_PIX_FMT_BGR24, FEncoder->width, FEncoder->height, FEncoder->pix_fmt,
+      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
   FOpen = FScaler != nullptr;
   return FOpen;
 }
@@ -125,6 +157,8 @@ std::string TVideoOutput::Close() {
   FOpen = false;
   FFormat.reset();  // closes the file
   std::unique_ptr<TSafeFile> file = std::move(FFile);
+  if (failure.empty() && !PatchStreamHeader(file->TempPath(), FBufferSize, FQuality))
+    failure = "the stream header could not be written";
   if (!failure.empty()) return "Cannot write " + FTarget + ": " + failure;
   try {
     file->Commit();

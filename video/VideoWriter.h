@@ -9,6 +9,7 @@
 // opened for the frame format, the file header written), then Write for
 // every frame and Close. Each step needs the ones before it and fails
 // without acting when they did not succeed. No host calls, no exceptions.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -70,4 +71,6 @@ class TVideoOutput {
   bool FOpen = false;
   bool FFailed = false;  // a write failed on the file itself
   long long FFramesWritten = 0;
+  uint32_t FBufferSize = 0;  // one uncompressed frame, for the stream header
+  uint32_t FQuality = 0;     // the compression quality, for the stream header
 };
