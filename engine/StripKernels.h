@@ -33,14 +33,13 @@ struct TStripKernels {
   void (*Collect)(const double* first, std::ptrdiff_t stripStride, int strips, int from, double* row);
   // dst row y = strip row perm[y] of `part` (re or im), for y < N, and the
   // largest and smallest value of each of the kStrip columns.
-  void (*StoreRows)(const double* part, const int* perm, int N, double* dst,
-                    std::ptrdiff_t stride, double* colMax, double* colMin);
+  void (*StoreRows)(const double* part, const int* perm, int N, double* dst, std::ptrdiff_t stride,
+                    double* colMax, double* colMin);
   // The eye filter of a tile spectrum into a strip: re and im row y get
-  // the filtered values of spec row y, with absG row y holding |RE / de|
+  // the filtered values of spectrum row y, with absG row y holding |RE / de|
   // (or 0.0001) of the eye, tileMin and rt the tile's minimum and range.
-  void (*EyeRows)(const double* spec, std::ptrdiff_t specStride, const double* absG,
-                  std::ptrdiff_t gStride, int N, double tileMin, double rt, double* re,
-                  double* im);
+  void (*EyeRows)(const double* spectrum, std::ptrdiff_t spectrumStride, const double* absG,
+                  std::ptrdiff_t gStride, int N, double tileMin, double rt, double* re, double* im);
   // out[i] = sum[i] / count[i] by integer division (0 where the count is
   // 0), i < n, computed as a double quotient: exact while sum <= 255 count
   // and count <= 2^20, which the planes guarantee (levels are at most 255,
@@ -49,8 +48,8 @@ struct TStripKernels {
   // Levels 0..255 of a strip of N rows (kStrip values each), rounded up,
   // by the range mn..mx (all 0 unless mx > mn): the first `width` levels
   // of strip row y go to out + y * outStride.
-  void (*Levels)(const double* strip, int N, double mx, double mn, uint8_t* out,
-                 std::ptrdiff_t outStride, int width);
+  void (*Levels)(const double* strip, int N, double mx, double mn, uint8_t* out, std::ptrdiff_t outStride,
+                 int width);
 };
 
 // The kernels of the widest instruction set this processor supports, or of

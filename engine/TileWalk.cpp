@@ -87,7 +87,7 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
   const std::size_t slotValues = static_cast<std::size_t>(C) * N * FStride;
   FSlots = slotValues * 8 <= 6u * plan.W * plan.H || C == 1 ? 2 : 1;
   for (int i = 0; i < FSlots; ++i) {
-    FSpec.emplace_back(slotValues);
+    FSpectra.emplace_back(slotValues);
     FColMax.emplace_back(static_cast<std::size_t>(C) * FStride);
     FColMin.emplace_back(static_cast<std::size_t>(C) * FStride);
     // The forward pass writes whole chunks. Tiles narrower than a strip
@@ -96,10 +96,11 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     // memory.
     if (N < kStrip)
       for (std::size_t row = 0; row < slotValues; row += FStride)
-        std::fill_n(FSpec.back().data() + row + FStride - kStrip, kStrip, 0.0);
+        std::fill_n(FSpectra.back().data() + row + FStride - kStrip, kStrip, 0.0);
   }
   const std::size_t tileBytes = static_cast<std::size_t>(N) * N;
-  FRing = static_cast<int>(std::max<std::size_t>(2 * threads + 2, std::min<std::size_t>(1024, kRingBytes / tileBytes)));
+  FRing = static_cast<int>(
+      std::max<std::size_t>(2 * threads + 2, std::min<std::size_t>(1024, kRingBytes / tileBytes)));
   FLevels = TAlignedBuffer<uint8_t>(FRing * tileBytes);
   FReady.reset(new std::atomic<long long>[FRing]());
   for (int i = 0; i < threads; ++i) {
@@ -190,9 +191,7 @@ void TTileWalk::Run(TWorker& w) {
     } else {
       const long long t = sub - forwardTasks;
       const long long seq = FSeqStart[k] + t;
-      if (!WaitFor([&] {
-            return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing;
-          }))
+      if (!WaitFor([&] { return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing; }))
         return;
       const int slot = static_cast<int>(seq % FRing);
       Tile(w, static_cast<int>(k), static_cast<int>(t / C), static_cast<int>(t % C),
@@ -221,8 +220,9 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
   k.Stages(w.re.data(), w.im.data(), N, FForward);
   const int slot = strip % FSlots;
   const std::ptrdiff_t local = x - s.xBegin;
-  k.StoreRows(w.re.data(), FForward.perm.data(), N, FSpec[slot].data() + channel * FStride * N + local, FStride,
-              FColMax[slot].data() + channel * FStride + local, FColMin[slot].data() + channel * FStride + local);
+  k.StoreRows(w.re.data(), FForward.perm.data(), N, FSpectra[slot].data() + channel * FStride * N + local,
+              FStride, FColMax[slot].data() + channel * FStride + local,
+              FColMin[slot].data() + channel * FStride + local);
 }
 
 // One tile of a strip: range, eye filter, backward transform, levels.
@@ -241,11 +241,11 @@ void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* leve
   }
   const double rt = tmax - tmin;
   const TStripKernels& k = StripKernels();
-  const double* spec = FSpec[slot].data() + channel * FStride * N + local;
+  const double* spectrum = FSpectra[slot].data() + channel * FStride * N + local;
   alignas(64) double omx[kStrip], omn[kStrip];
   double outMax = 0, outMin = 0;
   for (int c0 = 0; c0 < N; c0 += kStrip) {
-    k.EyeRows(spec + c0, FStride, FIn.absG + c0, FIn.gStride, N, tmin, rt, w.re.data(), w.im.data());
+    k.EyeRows(spectrum + c0, FStride, FIn.absG + c0, FIn.gStride, N, tmin, rt, w.re.data(), w.im.data());
     k.Stages(w.re.data(), w.im.data(), N, FBackward);
     k.StoreRows(w.im.data(), FBackward.perm.data(), N, w.out.data() + c0 * N, kStrip, omx, omn);
     const int width = std::min(kStrip, N - c0);

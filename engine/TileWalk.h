@@ -32,10 +32,10 @@
 
 // Tiles that share one row window.
 struct TWalkStrip {
-  int y0 = 0;               // top row of the window (the tiles' FTileY)
-  int xBegin = 0;           // first image column transformed
-  int width = 0;            // columns transformed
-  std::vector<int> tileX;   // the tiles' left columns, in commit order
+  int y0 = 0;              // top row of the window (the tiles' FTileY)
+  int xBegin = 0;          // first image column transformed
+  int width = 0;           // columns transformed
+  std::vector<int> tileX;  // the tiles' left columns, in commit order
   // Preview rows that are final once the strip is committed (no later
   // strip touches them), or the strip's own rows when strips abut.
   int paintTop = 0, paintBottom = 0;
@@ -114,15 +114,15 @@ class TTileWalk {
   const TWalkInput FIn;
   const TTwiddles& FForward;
   const TTwiddles& FBackward;
-  int FSlots = 1;                    // strip spectra kept at once
-  std::ptrdiff_t FStride = 0;        // row stride of a strip spectrum
-  std::vector<TAlignedBuffer<double>> FSpec, FColMax, FColMin;  // per slot
-  std::vector<long long> FTaskStart, FSeqStart;          // per strip, + end
-  std::vector<int> FChunks;                              // per strip
-  std::unique_ptr<std::atomic<int>[]> FFwdDone, FTilesDone;  // per strip
-  int FRing = 0;                                     // result buffers
-  TAlignedBuffer<uint8_t> FLevels;                   // FRing x N x N
-  std::unique_ptr<std::atomic<long long>[]> FReady;  // seq + 1 when ready
+  int FSlots = 1;                                                  // strip spectra kept at once
+  std::ptrdiff_t FStride = 0;                                      // row stride of a strip spectrum
+  std::vector<TAlignedBuffer<double>> FSpectra, FColMax, FColMin;  // per slot
+  std::vector<long long> FTaskStart, FSeqStart;                    // per strip, + end
+  std::vector<int> FChunks;                                        // per strip
+  std::unique_ptr<std::atomic<int>[]> FFwdDone, FTilesDone;        // per strip
+  int FRing = 0;                                                   // result buffers
+  TAlignedBuffer<uint8_t> FLevels;                                 // FRing x N x N
+  std::unique_ptr<std::atomic<long long>[]> FReady;                // seq + 1 when ready
   std::atomic<long long> FReleased{0};
   std::atomic<long long> FNextTask{0};
   std::atomic<bool> FStop{false};

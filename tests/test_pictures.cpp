@@ -49,7 +49,7 @@ struct TBytes {
 };
 
 // What goes into a fixture BMP. Colours are 0xRRGGBB.
-struct TBmpSpec {
+struct TBmpLayout {
   uint32_t headerSize = 40;
   int32_t width = 0, height = 0;
   uint16_t bits = 24;
@@ -60,9 +60,9 @@ struct TBmpSpec {
   Bytes pixels;  // pixel data as stored
 };
 
-TBmpSpec Spec(int32_t width, int32_t height, uint16_t bits, uint32_t compression = 0,
-              uint32_t headerSize = 40) {
-  TBmpSpec s;
+TBmpLayout Layout(int32_t width, int32_t height, uint16_t bits, uint32_t compression = 0,
+                  uint32_t headerSize = 40) {
+  TBmpLayout s;
   s.headerSize = headerSize;
   s.width = width;
   s.height = height;
@@ -71,7 +71,7 @@ TBmpSpec Spec(int32_t width, int32_t height, uint16_t bits, uint32_t compression
   return s;
 }
 
-Bytes MakeBmp(const TBmpSpec& s) {
+Bytes MakeBmp(const TBmpLayout& s) {
   TBytes b;
   b.U8('B').U8('M').U32(0).U32(0).U32(0).U32(s.headerSize);
   if (s.headerSize == 12) {
@@ -212,7 +212,7 @@ TEST(BmpReader, ReadsPaletteVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const unsigned colours = 1u << c.bits;
-    TBmpSpec s = Spec(w, c.topDown ? -h : h, c.bits, 0, c.header);
+    TBmpLayout s = Layout(w, c.topDown ? -h : h, c.bits, 0, c.header);
     for (unsigned i = 0; i < colours; ++i) s.palette.push_back(PaletteColor(i));
     std::vector<std::vector<uint32_t>> indexes(h), colors(h);
     for (int y = 0; y < h; ++y)
@@ -227,7 +227,7 @@ TEST(BmpReader, ReadsPaletteVariants) {
 }
 
 TEST(BmpReader, PaletteIndexBeyondColourTableIsBlack) {
-  TBmpSpec s = Spec(3, 1, 8);
+  TBmpLayout s = Layout(3, 1, 8);
   s.palette = {0xFF0000, 0x00FF00};
   s.colorsUsed = 2;
   s.pixels = PackRows(8, {{1, 2, 255}});
@@ -239,44 +239,44 @@ TEST(BmpReader, PaletteIndexBeyondColourTableIsBlack) {
 TEST(BmpReader, ReadsDirectColourVariants) {
   struct Case {
     const char* name;
-    TBmpSpec spec;
+    TBmpLayout layout;
     std::vector<uint32_t> raw, want;
   };
-  const auto masked = [](TBmpSpec s, std::vector<uint32_t> masks) {
+  const auto masked = [](TBmpLayout s, std::vector<uint32_t> masks) {
     s.masks = std::move(masks);
     return s;
   };
   const std::vector<uint32_t> plain = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0, 0xFFFFFF};
   const Case cases[] = {
-      {"24-bit", Spec(3, 2, 24), plain, plain},
-      {"24-bit top-down", Spec(3, -2, 24), plain, plain},
+      {"24-bit", Layout(3, 2, 24), plain, plain},
+      {"24-bit top-down", Layout(3, -2, 24), plain, plain},
       {"16-bit default 5-5-5",
-       Spec(3, 2, 16),
+       Layout(3, 2, 16),
        {0x7C00, 0x03E0, 0x001F, 0x4210, 0x8000, 0x0421},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x848484, 0, 0x080808}},
       {"16-bit 5-6-5 bit fields",
-       masked(Spec(3, 2, 16, 3), {0xF800, 0x07E0, 0x001F}),
+       masked(Layout(3, 2, 16, 3), {0xF800, 0x07E0, 0x001F}),
        {0xF800, 0x07E0, 0x001F, 0x8410, 0x0020, 0xFFFF},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0x000400, 0xFFFFFF}},
       {"16-bit 4-4-4 V4 header with alpha",
-       masked(Spec(3, 2, 16, 3, 108), {0x0F00, 0x00F0, 0x000F, 0xF000}),
+       masked(Layout(3, 2, 16, 3, 108), {0x0F00, 0x00F0, 0x000F, 0xF000}),
        {0x0F00, 0xF0F0, 0x000F, 0x0123, 0xFFFF, 0},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFFFFF, 0}},
-      {"32-bit default", Spec(3, 2, 32), {0xFF0000, 0xAB00FF00, 0xFF, 0x123456, 0, 0xFFFFFF}, plain},
+      {"32-bit default", Layout(3, 2, 32), {0xFF0000, 0xAB00FF00, 0xFF, 0x123456, 0, 0xFFFFFF}, plain},
       {"32-bit bit fields, red low, V5 header",
-       masked(Spec(3, 2, 32, 3, 124), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
+       masked(Layout(3, 2, 32, 3, 124), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
        {0xFF, 0xFF00, 0xFF0000, 0x563412, 0xFF000000, 0xFFFFFF},
        plain},
       {"32-bit 10-10-10 alpha bit fields",
-       masked(Spec(3, 2, 32, 6), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}),
+       masked(Layout(3, 2, 32, 6), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}),
        {0x3FF00000, 0xFFC00, 0x3FF, 0x20080200, 0xC0000000, 0x3FFFFFFF},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0, 0xFFFFFF}},
-      {"32-bit bit fields in V3 header", masked(Spec(3, 2, 32, 3, 56), {0xFF0000, 0xFF00, 0xFF}), plain,
+      {"32-bit bit fields in V3 header", masked(Layout(3, 2, 32, 3, 56), {0xFF0000, 0xFF00, 0xFF}), plain,
        plain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TBmpSpec s = c.spec;
+    TBmpLayout s = c.layout;
     const std::vector<uint32_t> top(&c.raw[0], &c.raw[3]), bottom(&c.raw[3], &c.raw[6]);
     s.pixels = PackRows(s.bits, s.height < 0 ? std::vector{top, bottom} : std::vector{bottom, top});
     const Bitmap24 want = Picture({{c.want[0], c.want[1], c.want[2]}, {c.want[3], c.want[4], c.want[5]}});
@@ -293,7 +293,7 @@ TEST(BmpReader, DecodesRle8) {
                      0, 2, 2, 1,                    // delta (+2, +1): row 1 stays undrawn
                      2, 0, 5, 4, 0, 0,              // row 2 from x 2: 0 0, then 4 4 clipped
                      0, 2, 5, 0, 8, 3};             // delta to (5, 3), 3 clipped; no EOB
-  TBmpSpec s = Spec(6, 4, 8, 1);
+  TBmpLayout s = Layout(6, 4, 8, 1);
   s.pixels = rle;
   for (unsigned i = 0; i < 256; ++i) s.palette.push_back(PaletteColor(i));
   const uint32_t p0 = PaletteColor(0), p1 = PaletteColor(1), p2 = PaletteColor(2), p3 = PaletteColor(3),
@@ -309,7 +309,7 @@ TEST(BmpReader, DecodesRle4) {
   const Bytes rle = {5, 0x12, 0,    0,              // row 0: 1 2 1 2 1, EOL
                      0, 5,    0x34, 0x56, 0x70, 0,  // row 1: 3 4 5 6 7 + pad
                      0, 1};                         // end of bitmap
-  TBmpSpec s = Spec(5, 2, 4, 2);
+  TBmpLayout s = Layout(5, 2, 4, 2);
   s.pixels = rle;
   for (unsigned i = 0; i < 16; ++i) s.palette.push_back(PaletteColor(i));
   const auto c = PaletteColor;
@@ -320,16 +320,16 @@ TEST(BmpReader, DecodesRle4) {
 // ---- BMP reader: refusals ----
 
 TEST(BmpReader, RefusesMalformedFilesWithAMessage) {
-  TBmpSpec good = Spec(4, 2, 24);
+  TBmpLayout good = Layout(4, 2, 24);
   good.pixels = Bytes(24, 0x40);
   const Bytes valid = MakeBmp(good);
   const auto sized = [&](int32_t width, int32_t height, uint16_t bits = 24, uint32_t comp = 0) {
-    TBmpSpec s = Spec(width, height, bits, comp);
+    TBmpLayout s = Layout(width, height, bits, comp);
     s.pixels = good.pixels;
     return MakeBmp(s);
   };
   const auto masked = [&](uint16_t bits, std::vector<uint32_t> masks) {
-    TBmpSpec s = Spec(4, 2, bits, 3);
+    TBmpLayout s = Layout(4, 2, bits, 3);
     s.masks = std::move(masks);
     s.pixels = Bytes(32, 0);
     return MakeBmp(s);
@@ -339,7 +339,7 @@ TEST(BmpReader, RefusesMalformedFilesWithAMessage) {
     b.PatchU32(at, v);
     return b.data;
   };
-  TBmpSpec cutPalette = Spec(4, 2, 8);
+  TBmpLayout cutPalette = Layout(4, 2, 8);
   cutPalette.colorsUsed = 256;
   struct Case {
     const char* name;
@@ -384,17 +384,17 @@ TEST(BmpReader, RefusesMalformedFilesWithAMessage) {
 // covers them, and a large RLE picture only costs time here.
 TEST(BmpReader, SurvivesEveryHeaderByteChange) {
   std::vector<Bytes> fixtures;
-  TBmpSpec rle = Spec(6, 4, 8, 1);
+  TBmpLayout rle = Layout(6, 4, 8, 1);
   rle.palette = {1, 2, 3};
   rle.colorsUsed = 3;
   rle.pixels = {3, 1, 0, 3, 2, 3, 4, 0, 0, 2, 2, 1, 8, 3, 0, 1};
-  TBmpSpec core = Spec(5, 2, 4, 0, 12);
+  TBmpLayout core = Layout(5, 2, 4, 0, 12);
   core.palette = std::vector<uint32_t>(16, 0x102030);
   core.pixels = Bytes(8, 0x5A);
-  TBmpSpec v5 = Spec(3, 2, 16, 3, 124);
+  TBmpLayout v5 = Layout(3, 2, 16, 3, 124);
   v5.masks = {0xF800, 0x7E0, 0x1F};
   v5.pixels = Bytes(16, 0xA5);
-  for (const TBmpSpec& s : {rle, core, v5}) fixtures.push_back(MakeBmp(s));
+  for (const TBmpLayout& s : {rle, core, v5}) fixtures.push_back(MakeBmp(s));
   for (const Bytes& original : fixtures)
     for (std::size_t at = 0; at < std::min<std::size_t>(original.size(), 200); ++at) {
       if (at >= 18 && at < 26) continue;

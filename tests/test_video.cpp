@@ -64,8 +64,8 @@ Bitmap24 Expected(const Bitmap24& frame) { return ReferenceProcessImage(frame, L
 
 TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
   VideoJob j;
-  const TStreamSpec spec{.width = 96, .height = 80, .frames = 3, .rate = {30, 1}};
-  WriteTestVideo(j.dir + "in.avi", {spec});
+  const TTestStream source{.width = 96, .height = 80, .frames = 3, .rate = {30, 1}};
+  WriteTestVideo(j.dir + "in.avi", {source});
   j.UseCodec("ffv1");
   j.Run(j.dir + "in.avi", j.dir + "out.avi");
   EXPECT_TRUE(j.host.Messages.empty());
@@ -80,18 +80,18 @@ TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
   EXPECT_EQ(out.width, 96);
   EXPECT_EQ(out.height, 80);
   ASSERT_EQ(out.frames.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(spec, i))) << "frame " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(source, i))) << "frame " << i;
 }
 
 TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) {
   VideoJob j;
-  const TStreamSpec spec{.codec = "mpeg4",
-                         .pixelFormat = AV_PIX_FMT_YUV420P,
-                         .width = 32,
-                         .height = 24,
-                         .frames = 33,
-                         .rate = {30, 1}};
-  WriteTestVideo(j.dir + "in.mp4", {spec});
+  const TTestStream source{.codec = "mpeg4",
+                           .pixelFormat = AV_PIX_FMT_YUV420P,
+                           .width = 32,
+                           .height = 24,
+                           .frames = 33,
+                           .rate = {30, 1}};
+  WriteTestVideo(j.dir + "in.mp4", {source});
   j.Run(j.dir + "in.mp4", j.dir + "out.avi");
   EXPECT_TRUE(j.host.Messages.empty());
   EXPECT_TRUE(j.Completed());
@@ -114,14 +114,14 @@ TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) 
 }
 
 TEST(VideoJob, OnlyTheFirstVideoStreamIsProcessedWhereverItIs) {
-  const TStreamSpec audio{.audio = true, .frames = 4};
-  const TStreamSpec small{.width = 40, .height = 32, .frames = 2};
-  const TStreamSpec other{.width = 48, .height = 40, .frames = 3, .seed = 9};
-  std::vector<TStreamSpec> eleven(11, audio);
+  const TTestStream audio{.audio = true, .frames = 4};
+  const TTestStream small{.width = 40, .height = 32, .frames = 2};
+  const TTestStream other{.width = 48, .height = 40, .frames = 3, .seed = 9};
+  std::vector<TTestStream> eleven(11, audio);
   eleven.push_back(small);
   const struct {
     const char* name;
-    std::vector<TStreamSpec> streams;
+    std::vector<TTestStream> streams;
   } cases[] = {
       {"audio0_video1.avi", {audio, small}}, {"two_videos.mkv", {small, other}}, {"video_at_11.mkv", eleven}};
   for (const auto& c : cases) {
@@ -142,16 +142,16 @@ TEST(VideoJob, OnlyTheFirstVideoStreamIsProcessedWhereverItIs) {
 
 TEST(VideoJob, InputsWithoutAUsableVideoStream) {
   VideoJob j;
-  WriteTestVideo(j.dir + "audio.avi", {TStreamSpec{.audio = true, .frames = 5}});
+  WriteTestVideo(j.dir + "audio.avi", {TTestStream{.audio = true, .frames = 5}});
   WriteBytes(j.dir + "nostreams.txt", ";FFMETADATA1\ntitle=empty\n");
   WriteBytes(j.dir + "junk.avi", "this is not a video at all");
   // A video stream whose compressor this machine does not know.
-  WriteTestVideo(j.dir + "good.avi", {TStreamSpec{.frames = 2}});
+  WriteTestVideo(j.dir + "good.avi", {TTestStream{.frames = 2}});
   std::string bytes = FileBytes(j.dir + "good.avi");
   for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1"))
     bytes.replace(at, 4, "QQZZ");
   WriteBytes(j.dir + "unknown.avi", bytes);
-  WriteTestVideo(j.dir + "good2.avi", {TStreamSpec{.audio = true, .frames = 2}, TStreamSpec{.frames = 2}});
+  WriteTestVideo(j.dir + "good2.avi", {TTestStream{.audio = true, .frames = 2}, TTestStream{.frames = 2}});
   bytes = FileBytes(j.dir + "good2.avi");
   for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1"))
     bytes.replace(at, 4, "QQZZ");
@@ -179,7 +179,7 @@ TEST(VideoJob, InputsWithoutAUsableVideoStream) {
 
 TEST(VideoJob, ZeroFramesStillGiveAnEmptyFinishedOutput) {
   VideoJob j;
-  WriteTestVideo(j.dir + "empty.avi", {TStreamSpec{.frames = 0}});
+  WriteTestVideo(j.dir + "empty.avi", {TTestStream{.frames = 0}});
   j.Run(j.dir + "empty.avi", j.dir + "out.avi");
   EXPECT_TRUE(j.host.Messages.empty());
   EXPECT_TRUE(j.Completed());
@@ -189,40 +189,40 @@ TEST(VideoJob, ZeroFramesStillGiveAnEmptyFinishedOutput) {
 }
 
 TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
-  const TStreamSpec cases[] = {
+  const TTestStream cases[] = {
       {.width = 101, .height = 75, .frames = 2},
       {.codec = "png", .pixelFormat = AV_PIX_FMT_PAL8, .width = 64, .height = 40, .frames = 2}};
-  for (const TStreamSpec& spec : cases) {
-    SCOPED_TRACE(spec.codec);
+  for (const TTestStream& source : cases) {
+    SCOPED_TRACE(source.codec);
     VideoJob j;
     j.UseCodec("ffv1");
-    WriteTestVideo(j.dir + "in.avi", {spec});
+    WriteTestVideo(j.dir + "in.avi", {source});
     j.Run(j.dir + "in.avi", j.dir + "out.avi");
     EXPECT_TRUE(j.host.Messages.empty());
     const TReadBack out = ReadBackVideo(j.dir + "out.avi");
     ASSERT_EQ(out.frames.size(), 2u);
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(spec, i)));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(source, i)));
   }
 }
 
 TEST(VideoJob, FramesSmallerThanTheTileAreWrittenUntransformed) {
   VideoJob j;
-  const TStreamSpec spec{.width = 3, .height = 3, .frames = 2};
-  WriteTestVideo(j.dir + "tiny.avi", {spec});
+  const TTestStream source{.width = 3, .height = 3, .frames = 2};
+  WriteTestVideo(j.dir + "tiny.avi", {source});
   j.UseCodec("ffv1");
   j.Run(j.dir + "tiny.avi", j.dir + "out.avi");
   EXPECT_EQ(j.host.Messages, (std::vector<std::string>{"Frame too small!", "Frame too small!"}));
   EXPECT_TRUE(j.Completed());
   const TReadBack out = ReadBackVideo(j.dir + "out.avi");
   ASSERT_EQ(out.frames.size(), 2u);
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == SourceFrame(spec, i));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == SourceFrame(source, i));
 }
 
 TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
   const bool haveX264 = FindCompressor("libx264") != nullptr;
   if (!haveX264) GTEST_SKIP() << "no libx264 here";
   VideoJob j;
-  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 33, .height = 25, .frames = 3}});
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 33, .height = 25, .frames = 3}});
   WriteBytes(j.dir + "out.avi", "old contents");
   j.UseCodec("libx264");
   j.Run(j.dir + "in.avi", j.dir + "out.avi");
@@ -235,7 +235,7 @@ TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
 
 TEST(VideoJob, AnOutputThatCannotBeCreatedEndsTheJobBeforeAnyFrame) {
   VideoJob j;
-  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 32, .height = 24, .frames = 2}});
   for (const std::string& output : {std::string(), j.dir + "no/such/folder/out.avi", j.dir}) {
     SCOPED_TRACE(output);
     j.host.Messages.clear();
@@ -249,7 +249,7 @@ TEST(VideoJob, AnOutputThatCannotBeCreatedEndsTheJobBeforeAnyFrame) {
 
 TEST(VideoJob, ACancelledChoiceGoesOnWithTheDefaultCompressor) {
   VideoJob j;
-  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 32, .height = 24, .frames = 2}});
   j.host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
     o.fccHandler = "ffv1";  // changed, then cancelled: the change is dropped
     return false;
@@ -266,7 +266,7 @@ TEST(VideoJob, ATruncatedFileEndsAtItsRealEndWithOneMessageAtMost) {
   VideoJob j;
   WriteTestVideo(
       j.dir + "full.avi",
-      {TStreamSpec{
+      {TTestStream{
           .codec = "mpeg4", .pixelFormat = AV_PIX_FMT_YUV420P, .width = 32, .height = 24, .frames = 40}});
   const std::string bytes = FileBytes(j.dir + "full.avi");
   WriteBytes(j.dir + "cut.avi", bytes.substr(0, bytes.size() / 2));
@@ -285,8 +285,8 @@ TEST(VideoJob, ATruncatedFileEndsAtItsRealEndWithOneMessageAtMost) {
 
 TEST(VideoJob, AbortInTheMiddleLeavesAPlayableFileOfTheFramesBefore) {
   VideoJob j;
-  const TStreamSpec spec{.width = 48, .height = 40, .frames = 6};
-  WriteTestVideo(j.dir + "in.avi", {spec});
+  const TTestStream source{.width = 48, .height = 40, .frames = 6};
+  WriteTestVideo(j.dir + "in.avi", {source});
   WriteBytes(j.dir + "out.avi", "old contents");
   j.UseCodec("ffv1");
   bool aborted = false;
@@ -306,7 +306,7 @@ TEST(VideoJob, AbortInTheMiddleLeavesAPlayableFileOfTheFramesBefore) {
   EXPECT_EQ(j.host.Entries("progress: ").back(), "progress: 2");
   const TReadBack out = ReadBackVideo(j.dir + "out.avi");
   ASSERT_EQ(out.frames.size(), 2u);
-  EXPECT_TRUE(out.frames[1] == Expected(SourceFrame(spec, 1)));
+  EXPECT_TRUE(out.frames[1] == Expected(SourceFrame(source, 1)));
   EXPECT_EQ(j.TempFiles(), 0);
 
   // The next job runs normally.
@@ -317,7 +317,7 @@ TEST(VideoJob, AbortInTheMiddleLeavesAPlayableFileOfTheFramesBefore) {
 
 TEST(VideoJob, ProgressTextsOfAShortJob) {
   VideoJob j;
-  WriteTestVideo(j.dir + "in.avi", {TStreamSpec{.width = 32, .height = 24, .frames = 2}});
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 32, .height = 24, .frames = 2}});
   j.Run(j.dir + "in.avi", j.dir + "out.avi");
   std::vector<std::string> seen;
   const std::regex time("[0-9]{2}:[0-9]{2}:[0-9]{2}");

@@ -39,7 +39,7 @@ TEST_F(VideoCli, ListsTheCompressorsAndRejectsBadVideoOptions) {
 }
 
 TEST_F(VideoCli, WritesTheVideoWithTheChosenCompressor) {
-  WriteTestVideo(dir + "in.mkv", {TStreamSpec{.width = 32, .height = 24, .frames = 4}});
+  WriteTestVideo(dir + "in.mkv", {TTestStream{.width = 32, .height = 24, .frames = 4}});
   const struct {
     std::string options, codec;
   } cases[] = {{"--codec ffv1", "ffv1"},
@@ -57,7 +57,7 @@ TEST_F(VideoCli, WritesTheVideoWithTheChosenCompressor) {
 }
 
 TEST_F(VideoCli, InputsWithoutVideoExitWithOne) {
-  WriteTestVideo(dir + "audio.avi", {TStreamSpec{.audio = true, .frames = 3}});
+  WriteTestVideo(dir + "audio.avi", {TTestStream{.audio = true, .frames = 3}});
   WriteBytes(dir + "junk.avi", "not a video");
   const struct {
     std::string input, message;
@@ -71,7 +71,7 @@ TEST_F(VideoCli, InputsWithoutVideoExitWithOne) {
 }
 
 TEST_F(VideoCli, CtrlCLeavesAValidPartialVideoAndExitsWith130) {
-  WriteTestVideo(dir + "in.avi", {TStreamSpec{.width = 160, .height = 128, .frames = 200}});
+  WriteTestVideo(dir + "in.avi", {TTestStream{.width = 160, .height = 128, .frames = 200}});
   const std::string input = dir + "in.avi", output = dir + "out.avi";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);

@@ -32,61 +32,61 @@ uint32_t PaletteEntry(int index) {
 }
 
 int PaletteIndex(uint32_t rgb) {
-  const int r = int(rgb & 255) * 6 / 256, g = int(rgb >> 8 & 255) * 6 / 256, b = int(rgb >> 16 & 255) * 6 / 256;
+  const int r = int(rgb & 255) * 6 / 256, g = int(rgb >> 8 & 255) * 6 / 256,
+            b = int(rgb >> 16 & 255) * 6 / 256;
   return r * 36 + g * 6 + b;
 }
 
 struct TOutStream {
-  TStreamSpec spec;
+  TTestStream source;
   AVStream* stream = nullptr;
   TCodecContextPtr encoder;
   TSwsContextPtr scaler;
 };
 
 void OpenEncoder(AVFormatContext& format, TOutStream& s) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(s.spec.audio ? "pcm_s16le" : s.spec.codec.c_str());
-  Check(codec != nullptr, "no encoder " + s.spec.codec);
+  const AVCodec* codec = avcodec_find_encoder_by_name(s.source.audio ? "pcm_s16le" : s.source.codec.c_str());
+  Check(codec != nullptr, "no encoder " + s.source.codec);
   s.encoder.reset(avcodec_alloc_context3(codec));
   AVCodecContext& c = *s.encoder;
-  if (s.spec.audio) {
+  if (s.source.audio) {
     c.sample_fmt = AV_SAMPLE_FMT_S16;
     c.sample_rate = kAudioRate;
     av_channel_layout_default(&c.ch_layout, 1);
     c.time_base = AVRational{1, kAudioRate};
   } else {
-    c.width = s.spec.width;
-    c.height = s.spec.height;
-    c.pix_fmt = s.spec.pixelFormat;
-    c.time_base = av_inv_q(s.spec.rate);
-    c.framerate = s.spec.rate;
+    c.width = s.source.width;
+    c.height = s.source.height;
+    c.pix_fmt = s.source.pixelFormat;
+    c.time_base = av_inv_q(s.source.rate);
+    c.framerate = s.source.rate;
     c.gop_size = 12;
     c.max_b_frames = 0;
   }
   if (format.oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  Check(avcodec_open2(&c, codec, nullptr) >= 0, "cannot open " + s.spec.codec);
+  Check(avcodec_open2(&c, codec, nullptr) >= 0, "cannot open " + s.source.codec);
   s.stream = avformat_new_stream(&format, nullptr);
   Check(avcodec_parameters_from_context(s.stream->codecpar, &c) >= 0, "parameters");
   s.stream->time_base = c.time_base;
-  s.stream->avg_frame_rate = s.spec.audio ? AVRational{0, 1} : s.spec.rate;
+  s.stream->avg_frame_rate = s.source.audio ? AVRational{0, 1} : s.source.rate;
 }
 
 void FillVideoFrame(TOutStream& s, AVFrame& frame, int i) {
-  const Bitmap24 picture = SourceFrame(s.spec, i);
-  if (s.spec.pixelFormat == AV_PIX_FMT_PAL8) {
-    for (int y = 0; y < s.spec.height; ++y)
-      for (int x = 0; x < s.spec.width; ++x)
+  const Bitmap24 picture = SourceFrame(s.source, i);
+  if (s.source.pixelFormat == AV_PIX_FMT_PAL8) {
+    for (int y = 0; y < s.source.height; ++y)
+      for (int x = 0; x < s.source.width; ++x)
         frame.data[0][y * frame.linesize[0] + x] = uint8_t(PaletteIndex(picture.Pixel(x, y)));
     auto* palette = reinterpret_cast<uint32_t*>(frame.data[1]);
     for (int k = 0; k < 256; ++k) palette[k] = PaletteEntry(k);
     return;
   }
-  s.scaler.reset(sws_getCachedContext(s.scaler.release(), s.spec.width, s.spec.height, AV_PIX_FMT_BGR24,
-                                      s.spec.width, s.spec.height, s.spec.pixelFormat,
-                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                      nullptr, nullptr));
+  s.scaler.reset(sws_getCachedContext(
+      s.scaler.release(), s.source.width, s.source.height, AV_PIX_FMT_BGR24, s.source.width, s.source.height,
+      s.source.pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
   const uint8_t* src[4] = {picture.Bits(), nullptr, nullptr, nullptr};
   const int stride[4] = {int(picture.Stride()), 0, 0, 0};
-  sws_scale(s.scaler.get(), src, stride, 0, s.spec.height, frame.data, frame.linesize);
+  sws_scale(s.scaler.get(), src, stride, 0, s.source.height, frame.data, frame.linesize);
 }
 
 void FillAudioFrame(AVFrame& frame, int i) {
@@ -106,45 +106,47 @@ void Encode(AVFormatContext& format, TOutStream& s, AVFrame* frame) {
 
 void EncodeFrame(AVFormatContext& format, TOutStream& s, int i) {
   TFramePtr frame(av_frame_alloc());
-  if (s.spec.audio) {
+  if (s.source.audio) {
     frame->format = AV_SAMPLE_FMT_S16;
     frame->nb_samples = kAudioSamples;
     frame->sample_rate = kAudioRate;
     av_channel_layout_default(&frame->ch_layout, 1);
     frame->pts = int64_t(i) * kAudioSamples;
   } else {
-    frame->format = s.spec.pixelFormat;
-    frame->width = s.spec.width;
-    frame->height = s.spec.height;
+    frame->format = s.source.pixelFormat;
+    frame->width = s.source.width;
+    frame->height = s.source.height;
     frame->pts = i;
   }
   Check(av_frame_get_buffer(frame.get(), 0) >= 0, "frame buffer");
-  if (s.spec.audio) FillAudioFrame(*frame, i);
-  else FillVideoFrame(s, *frame, i);
+  if (s.source.audio)
+    FillAudioFrame(*frame, i);
+  else
+    FillVideoFrame(s, *frame, i);
   Encode(format, s, frame.get());
 }
 
 }  // namespace
 
-Bitmap24 SourceFrame(const TStreamSpec& spec, int i) {
-  Bitmap24 picture = TestPicture(spec.width, spec.height, spec.seed + unsigned(i) * 7919u);
-  if (spec.pixelFormat != AV_PIX_FMT_PAL8) return picture;
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) {
+Bitmap24 SourceFrame(const TTestStream& source, int i) {
+  Bitmap24 picture = TestPicture(source.width, source.height, source.seed + unsigned(i) * 7919u);
+  if (source.pixelFormat != AV_PIX_FMT_PAL8) return picture;
+  for (int y = 0; y < source.height; ++y)
+    for (int x = 0; x < source.width; ++x) {
       const uint32_t argb = PaletteEntry(PaletteIndex(picture.Pixel(x, y)));
       picture.SetPixel(x, y, ((argb >> 16) & 255) | (argb & 0xFF00) | ((argb & 255) << 16));
     }
   return picture;
 }
 
-void WriteTestVideo(const std::string& path, const std::vector<TStreamSpec>& streams) {
+void WriteTestVideo(const std::string& path, const std::vector<TTestStream>& streams) {
   AVFormatContext* raw = nullptr;
   Check(avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()) >= 0, "muxer for " + path);
   TOutputFormatPtr format(raw);
   std::vector<TOutStream> out(streams.size());
   int longest = 0;
   for (std::size_t k = 0; k < streams.size(); ++k) {
-    out[k].spec = streams[k];
+    out[k].source = streams[k];
     OpenEncoder(*format, out[k]);
     longest = std::max(longest, streams[k].frames);
   }
@@ -152,7 +154,7 @@ void WriteTestVideo(const std::string& path, const std::vector<TStreamSpec>& str
   Check(avformat_write_header(format.get(), nullptr) >= 0, "header");
   for (int i = 0; i < longest; ++i)
     for (TOutStream& s : out)
-      if (i < s.spec.frames) EncodeFrame(*format, s, i);
+      if (i < s.source.frames) EncodeFrame(*format, s, i);
   for (TOutStream& s : out) Encode(*format, s, nullptr);
   Check(av_write_trailer(format.get()) >= 0, "trailer");
 }

@@ -12,9 +12,9 @@ extern "C" {
 }
 
 // One stream of a test file.
-struct TStreamSpec {
-  bool audio = false;                        // a PCM audio stream instead
-  std::string codec = "ffv1";                // encoder name
+struct TTestStream {
+  bool audio = false;          // a PCM audio stream instead
+  std::string codec = "ffv1";  // encoder name
   AVPixelFormat pixelFormat = AV_PIX_FMT_BGR0;
   int width = 64, height = 48;
   int frames = 3;
@@ -22,23 +22,23 @@ struct TStreamSpec {
   unsigned seed = 1;
 };
 
-// The exact picture of frame `i` of `spec` before encoding (for PAL8: the
+// The exact picture of frame `i` of `source` before encoding (for PAL8: the
 // picture after quantising to the test palette).
-Bitmap24 SourceFrame(const TStreamSpec& spec, int i);
+Bitmap24 SourceFrame(const TTestStream& source, int i);
 
 // Writes `path` with `streams` in that order (muxer from the extension).
 // Audio gets a second of silence-free PCM per 25 video frames. Aborts the
 // test (throws) when the libraries refuse.
-void WriteTestVideo(const std::string& path, const std::vector<TStreamSpec>& streams);
+void WriteTestVideo(const std::string& path, const std::vector<TTestStream>& streams);
 
 // An output file taken apart.
 struct TReadBack {
   int streams = 0, videoStreams = 0, audioStreams = 0;
-  std::string codec;                 // the first video stream's decoder
-  AVRational timeBase{0, 1};         // of the first video stream
+  std::string codec;          // the first video stream's decoder
+  AVRational timeBase{0, 1};  // of the first video stream
   int width = 0, height = 0;
-  std::vector<bool> keys;            // key flag of every packet, in order
-  std::vector<Bitmap24> frames;      // decoded BGR pictures, in order
+  std::vector<bool> keys;        // key flag of every packet, in order
+  std::vector<Bitmap24> frames;  // decoded BGR pictures, in order
 };
 // Reads `path` completely; an unreadable file gives streams == -1.
 TReadBack ReadBackVideo(const std::string& path);
