@@ -34,8 +34,8 @@ int TileSizeFor(int width, int height);
 // Distance between neighbouring tiles for side N. Never 0 and never above
 // N, so the walk always advances and leaves no pixel uncovered.
 int TileStep(int N, bool crossFrames, int level);
-// The tile corners along one axis of length `extent` (the last one moved
-// back to end at the edge), in walk order.
+// How many tile corners the walk takes along one axis of length `extent`
+// (the last one moved back to end at the edge; see TileCorners).
 int TileCornerCount(int extent, int N, int step);
 
 class TTileWalk;

@@ -1,10 +1,10 @@
 // The whole-image transform: tile side, tile walk and composition.
 #include <algorithm>
-#include <cstring>
-#include <new>
+#include <cstdlib>
 
 #include "AlignedAlloc.h"
 #include "EyeEngine.h"
+#include "TileWalk.h"
 
 int TileSizeFor(int width, int height) {
   const int m = std::min(width, height);
@@ -38,12 +38,7 @@ int TileStep(int N, bool crossFrames, int level) {
 }
 
 int TileCornerCount(int extent, int N, int step) {
-  int count = 0;
-  for (int p = 0; p < extent; p += step) {
-    ++count;
-    if (p + N >= extent) break;
-  }
-  return count;
+  return static_cast<int>(TileCorners(extent, N, step).size());
 }
 
 bool TEyeEngine::AllocPlanes(bool colour) {
