@@ -20,6 +20,13 @@ std::string Clock(long long seconds) {
   return buf;
 }
 
+// A bar of 30 places, `done` of `total` of them filled.
+std::string Bar(long long done, long long total) {
+  const int width = 30;
+  const int filled = static_cast<int>(done * width / total);
+  return std::string(filled, '#') + std::string(width - filled, '-');
+}
+
 }  // namespace
 
 TConsoleHost::TConsoleHost(bool quiet) : FQuiet(quiet), FTerminal(isatty(STDERR_FILENO) == 1) {}
@@ -71,10 +78,7 @@ void TConsoleHost::TileProgress(long long done, long long total) {
   if (done == 0) FJobStart = now;
   if (done != 0 && done != total && now - FLastDraw < std::chrono::milliseconds(100)) return;
   FLastDraw = now;
-  const int width = 30;
-  const int filled = static_cast<int>(done * width / total);
-  std::string bar(filled, '#');
-  bar.append(width - filled, '-');
+  const std::string bar = Bar(done, total);
   std::string left = "--:--:--";
   const double elapsed = std::chrono::duration<double>(now - FJobStart).count();
   if (done > 0) left = Clock(static_cast<long long>(elapsed * (total - done) / done + 0.5));
@@ -110,10 +114,7 @@ void TConsoleHost::SetProgressPosition(int value) {
 void TConsoleHost::DrawFrameLine() {
   const int total = ProgressMax > 0 ? ProgressMax : 1;
   const int done = FFramesDone < total ? FFramesDone : total;
-  const int width = 30;
-  const int filled = done * width / total;
-  std::string bar(filled, '#');
-  bar.append(width - filled, '-');
+  const std::string bar = Bar(done, total);
   std::string left = Label1.rfind("Left: ", 0) == 0 ? Label1.substr(6) : std::string("--:--:--");
   std::fprintf(stderr, "\r[%s] %d/%d frames  left %s  (frame %d: %d%% of tiles)\033[K", bar.c_str(),
                done, ProgressMax, left.c_str(), done + 1, FTilePercent);
