@@ -6,7 +6,7 @@
 
 #include "Bitmap24.h"
 #include "EyeEngine.h"
-#include "HeadlessHost.h"
+#include "Host.h"
 
 // A deterministic picture: gradients, rings and a little noise.
 Bitmap24 BenchPicture(int width, int height, unsigned seed = 7);
@@ -18,6 +18,19 @@ struct TBenchJob {
   bool gray = true;
   bool cross = true;
   int level = 3;
+};
+
+// An engine host that keeps nothing and pumps nothing.
+class TQuietHost : public IOrvaloHost {
+ public:
+  TJobSettings Settings;
+  void ProcessMessages() override {}
+  void ShowMessage(const std::string&) override {}
+  void Terminate() override {}
+  void PaintBox1Paint() override {}
+  void SetL1(const std::string&) override {}
+  TJobSettings JobSettings() override { return Settings; }
+  std::string MaskFolder() override { return ""; }
 };
 
 // An engine whose eye picture is BenchMask(), with a host that keeps
@@ -37,7 +50,7 @@ class TBenchEngine : public TEyeEngine {
   bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;
 
  private:
-  THeadlessHost FQuietHost;
+  TQuietHost FQuietHost;
 };
 
 // Seconds taken by `f()`.

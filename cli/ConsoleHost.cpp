@@ -102,21 +102,22 @@ void TConsoleHost::SetProgressMax(int value) {
   FVideo = true;
 }
 
-void TConsoleHost::SetProgressPosition(int value) {
-  THeadlessHost::SetProgressPosition(value);
-  if (!FVideo) return;
-  // The position is the number of the frame just finished.
-  FFramesDone = value + 1;
+void TConsoleHost::FrameProgress(int done, int frames, double secondsLeft) {
+  FFramesDone = done;
+  FFrames = frames;
+  FSecondsLeft = secondsLeft;
   FTilePercent = 0;
   if (!FQuiet && FTerminal) DrawFrameLine();
 }
 
 void TConsoleHost::DrawFrameLine() {
-  const int total = ProgressMax > 0 ? ProgressMax : 1;
+  const int frames = FFrames > 0 ? FFrames : ProgressMax;
+  const int total = frames > 0 ? frames : 1;
   const int done = FFramesDone < total ? FFramesDone : total;
   const std::string bar = Bar(done, total);
-  std::string left = Label1.rfind("Left: ", 0) == 0 ? Label1.substr(6) : std::string("--:--:--");
-  std::fprintf(stderr, "\r[%s] %d/%d frames  left %s  (frame %d: %d%% of tiles)\033[K", bar.c_str(),
-               done, ProgressMax, left.c_str(), done + 1, FTilePercent);
+  const std::string left =
+      FSecondsLeft < 0 ? std::string("--:--:--") : Clock(static_cast<long long>(FSecondsLeft + 0.5));
+  std::fprintf(stderr, "\r[%s] %d/%d frames  left %s  (frame %d: %d%% of tiles)\033[K", bar.c_str(), done,
+               frames, left.c_str(), done + 1, FTilePercent);
   FLineOpen = true;
 }

@@ -30,11 +30,10 @@ class TConsoleHost : public THeadlessHost {
   void ShowMessage(const std::string& text) override;
   void TileProgress(long long done, long long total) override;
   // Applies VideoChoice to `options`; never cancels, never pumps.
-  bool ChooseCompressor(TCompressOptions& options,
-                        const std::vector<TCompressorInfo>& offered) override;
+  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
   // The video job's frame bar: the maximum switches the bar to frames.
   void SetProgressMax(int value) override;
-  void SetProgressPosition(int value) override;
+  void FrameProgress(int done, int frames, double secondsLeft) override;
   TVideoChoice VideoChoice;
   // Clears the progress line (before printing anything else).
   void EndProgressLine();
@@ -50,6 +49,8 @@ class TConsoleHost : public THeadlessHost {
   bool FLineOpen = false;
   bool FVideo = false;       // a video job set the bar's maximum
   int FFramesDone = 0;       // frames finished, for the frame bar
+  int FFrames = 0;           // frames of the video, as last known
+  double FSecondsLeft = -1;  // the job's estimate; negative: none yet
   int FTilePercent = 0;      // of the current frame
   void DrawFrameLine();
   std::chrono::steady_clock::time_point FJobStart, FLastDraw;

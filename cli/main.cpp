@@ -4,26 +4,41 @@
 #include <string>
 
 #include "ConsoleHost.h"
-#include "OrvaloCore.h"
 #include "Options.h"
+#include "OrvaloCore.h"
 #include "PictureFiles.h"
 #include "VideoCodecs.h"
 
 namespace {
-
-// Messages after which a video job goes on and still finishes its whole
-// output: warnings, not failures.
-bool IsWarning(const std::string& message) {
-  return message == "Error in AVISaveOptions" || message == "Error in decode frame!";
-}
 
 void ListCodecs() {
   for (const TCompressorInfo& info : AviCompressors())
     std::printf("%-10s %s\n", info.Name.c_str(), info.Description.c_str());
 }
 
-bool CodecOffered(const std::string& name) {
-  return name.empty() || FindCompressor(name) != nullptr;
+bool CodecOffered(const std::string& name) { return name.empty() || FindCompressor(name) != nullptr; }
+
+// The exit status for how the job ended, with its closing line.
+int ExitStatus(const TJobOutcome& outcome, const TCliOptions& options) {
+  switch (outcome.End) {
+    case TJobEnd::Completed:
+      if (!options.Quiet) std::printf("Wrote %s\n", options.Settings.Edit2.c_str());
+      return 0;
+    case TJobEnd::Aborted:
+      if (!options.Quiet)
+        std::fprintf(stderr, "orvalo-cli: interrupted; wrote what was done to %s\n",
+                     options.Settings.Edit2.c_str());
+      return 130;
+    case TJobEnd::NothingToDo:
+      std::fprintf(stderr, "orvalo-cli: %s has no video stream; nothing written\n",
+                   options.Settings.Edit1.c_str());
+      return 1;
+    case TJobEnd::None:
+    case TJobEnd::Failed:
+    case TJobEnd::OutOfMemory:
+      break;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -67,20 +82,5 @@ int main(int argc, char** argv) {
   core.BitBtn2Click();
   host.EndProgressLine();
 
-  if (host.Interrupted()) {
-    if (!options.Quiet) std::fprintf(stderr, "orvalo-cli: interrupted; wrote what was done to %s\n",
-                                     options.Settings.Edit2.c_str());
-    return 130;
-  }
-  bool failed = host.Terminated;
-  for (const std::string& m : host.Messages) failed = failed || !IsWarning(m);
-  if (failed) return 1;
-  const std::string ext = UpperExtension(options.Settings.Edit1);
-  if (ext != ".BMP" && ext != ".JPG" && !core.FVideoSaved) {
-    std::fprintf(stderr, "orvalo-cli: %s has no video stream; nothing written\n",
-                 options.Settings.Edit1.c_str());
-    return 1;
-  }
-  if (!options.Quiet) std::printf("Wrote %s\n", options.Settings.Edit2.c_str());
-  return 0;
+  return ExitStatus(core.Outcome(), options);
 }

@@ -7,11 +7,12 @@
 
 #include "PictureFiles.h"
 
-TOrvaloJobs::TOrvaloJobs(IOrvaloHost& host) : TEyeEngine(host) {}
+TOrvaloJobs::TOrvaloJobs(IJobHost& host) : TEyeEngine(host), FHost(host) {}
 
 void TOrvaloJobs::BitBtn2Click() {
   if (FRunning) {
     FCancel = true;
+    FAbortClicked = true;
     FHost.SetTrayAnimate(false);
     FHost.SetTrayHint("Orvalo");
     FHost.SetBitBtn2Caption("Canceling...");
@@ -19,6 +20,9 @@ void TOrvaloJobs::BitBtn2Click() {
   }
   FRunning = true;
   FOutOfMemory = false;
+  FFailure = {};
+  FCompleted = false;
+  FAbortClicked = false;
   FStartTime = FHost.Now();
   FHost.SetBitBtn2Caption("Cancel!");
   FHost.SetInputsEnabled(false);
@@ -30,9 +34,23 @@ void TOrvaloJobs::BitBtn2Click() {
   } catch (const std::bad_alloc&) {
     MemoryError();
   } catch (const std::exception& e) {
-    FHost.ShowMessage(e.what());
+    FailJob(e.what());
   }
+  FOutcome = JobOutcome();
   EndJob();
+}
+
+void TOrvaloJobs::FailJob(const std::string& message) {
+  if (FFailure.End != TJobEnd::Failed) FFailure = {TJobEnd::Failed, message};
+  FHost.ShowMessage(message);
+}
+
+TJobOutcome TOrvaloJobs::JobOutcome() const {
+  if (FOutOfMemory) return {TJobEnd::OutOfMemory, "Alocate Memory Error!"};
+  if (FFailure.End == TJobEnd::Failed) return FFailure;
+  if (FAbortClicked) return {TJobEnd::Aborted, ""};
+  if (FCompleted) return {TJobEnd::Completed, ""};
+  return {TJobEnd::NothingToDo, ""};
 }
 
 void TOrvaloJobs::EndJob() {
@@ -62,7 +80,7 @@ void TOrvaloJobs::RunJob() {
   }
 }
 
-void TOrvaloJobs::RunVideoJob(const std::string&) { FHost.ShowMessage("Unable to open file"); }
+void TOrvaloJobs::RunVideoJob(const std::string&) { FailJob("Unable to open file"); }
 
 bool TOrvaloJobs::LoadMaskPicture(const std::string& path, Bitmap24& out) {
   try {

@@ -9,10 +9,16 @@
 
 #include "Bitmap24.h"
 #include "EyeEngine.h"
+#include "JobHost.h"
+#include "JobOutcome.h"
 
 class TOrvaloJobs : public TEyeEngine {
  public:
-  explicit TOrvaloJobs(IOrvaloHost& host);
+  explicit TOrvaloJobs(IJobHost& host);
+
+  // How the last job ended; TJobEnd::None before the first job. Set by
+  // BitBtn2Click when the job has returned.
+  const TJobOutcome& Outcome() const { return FOutcome; }
 
   // The Start/Abort button. Idle: locks the inputs, runs the job named by
   // the settings, then returns the front end to idle and releases what
@@ -33,6 +39,17 @@ class TOrvaloJobs : public TEyeEngine {
   void ProcessPicture(const Bitmap24* picture);
 
  protected:
+  // Shows `message` and records the job as failed with it (the first
+  // failure of a job is kept). Messages after which the job goes on and
+  // still completes (warnings) go straight to the host instead.
+  void FailJob(const std::string& message);
+  // Records that the job wrote its whole output.
+  void CompleteJob() { FCompleted = true; }
+
+  // The job layer's view of the host (the engine holds the same object as
+  // its IOrvaloHost).
+  IJobHost& FHost;
+
   // The video branch of RunJob. Without a video road: "Unable to open file".
   virtual void RunVideoJob(const std::string& inputName);
   // Eye mask pictures are BMP files.
@@ -43,6 +60,13 @@ class TOrvaloJobs : public TEyeEngine {
   void RunPictureJob(Bitmap24 (*read)(const std::string&));
   // The end-of-job steps of the Start/Abort button.
   void EndJob();
+  // The outcome from what the job recorded.
+  TJobOutcome JobOutcome() const;
+
+  TJobOutcome FOutcome;
+  TJobOutcome FFailure;        // the job's first failure, when any
+  bool FCompleted = false;     // the job wrote its whole output
+  bool FAbortClicked = false;  // the Abort click arrived during the job
   // Size check, transform, output and the closing texts of a picture job.
   void FinishPictureJob(const Bitmap24& picture, double jobStart);
 };

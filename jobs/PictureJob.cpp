@@ -18,10 +18,12 @@ void TOrvaloJobs::RunPictureJob(Bitmap24 (*read)(const std::string&)) {
 
 void TOrvaloJobs::FinishPictureJob(const Bitmap24& picture, double jobStart) {
   if (picture.Width() < 128 || picture.Height() < 128) {
-    FHost.ShowMessage("Image too small for Orvalo!\nPlease select another image.");
+    FailJob("Image too small for Orvalo!\nPlease select another image.");
     return;
   }
   ProcessPicture(&picture);
+  if (FOutOfMemory) return;
+  if (!FCancel) CompleteJob();
   const double now = FHost.Now();
   FHost.SetLabel1("Complete");
   FHost.SetStatusPanel(1, "Complete");

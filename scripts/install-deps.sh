@@ -9,6 +9,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   libjpeg62-turbo-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # The window: Qt 6 Widgets and D-Bus, uic/moc, the offscreen and X11
+  # platform plugins.
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # Window tests and screenshots: a real X server, input and capture,
+  # a session bus and a notification service, a sans-serif font.
+  xvfb xauth xdotool imagemagick dbus dbus-x11 dunst libnotify-bin fonts-dejavu-core
+  clang-format
 )
 
 missing=()

@@ -17,7 +17,7 @@ constexpr int kStreamBound = 999;
 
 }  // namespace
 
-TOrvaloVideo::TOrvaloVideo(IOrvaloHost& host) : TOrvaloJobs(host) {
+TOrvaloVideo::TOrvaloVideo(IVideoHost& host) : TOrvaloJobs(host), FHost(host) {
   // The job reports its own failures through the host; the libraries'
   // diagnostics on stderr would only repeat them, or be noise.
   av_log_set_level(AV_LOG_QUIET);
@@ -30,7 +30,7 @@ void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
   FDecodeErrorShown = false;
   TVideoInput input;
   if (!input.Open(inputName)) {
-    FHost.ShowMessage("Unable to open file");
+    FailJob("Unable to open file");
     return;
   }
   try {
@@ -51,7 +51,7 @@ void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
     if (!VideoPass(input, n)) break;
   }
   if (n == 0) {
-    FHost.ShowMessage("Unable to open");
+    FailJob("Unable to open");
     return;
   }
   CloseVideoOutput();
@@ -62,7 +62,7 @@ void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
 
 bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
   if (!input.ReadFormat(n, FStreamFormat)) {
-    FHost.ShowMessage("Error Reading Stream!");
+    FailJob("Error Reading Stream!");
     return false;
   }
   FOutFormat = MakeOutFormat(FStreamFormat);
@@ -146,9 +146,11 @@ void TOrvaloVideo::ReportFrame(int end, double frameStart) {
   FHost.SetStatusPanel(1, "Left: " + left);
   FHost.SetStatusPanel(2, "Last:" + FHost.TimeToStr(frameEnd - frameStart));
   FHost.SetProgressPosition(FCurFrame);
+  FHost.FrameProgress(FCurFrame + 1 - FFirstFrame, end - FFirstFrame, estimate * 86400.0);
 }
 
 void TOrvaloVideo::CompleteVideo() {
+  CompleteJob();
   FHost.SetTrayAnimate(false);
   FHost.SetTrayHint("Orvalo");
   FHost.ShowBalloon("Orvalo", "Complete.\nFile save as:\n" + FHost.JobSettings().Edit2, 5);

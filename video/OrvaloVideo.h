@@ -12,13 +12,14 @@
 #include <string>
 
 #include "OrvaloJobs.h"
+#include "VideoHost.h"
 #include "VideoReader.h"
 #include "VideoWriter.h"
 
 class TOrvaloVideo : public TOrvaloJobs {
  public:
   // Silences the FFmpeg libraries' own log for the whole process.
-  explicit TOrvaloVideo(IOrvaloHost& host);
+  explicit TOrvaloVideo(IVideoHost& host);
   ~TOrvaloVideo() override;
 
   // ---- Video job state ----------------------------------------------------
@@ -63,6 +64,10 @@ class TOrvaloVideo : public TOrvaloJobs {
   void CloseVideoOutput();
 
  protected:
+  // The video layer's view of the host (the same object as the layers
+  // below hold).
+  IVideoHost& FHost;
+
   // The video branch of the dispatch: "Unable to open file" when the
   // libraries cannot open `inputName`, else ProcessVideo.
   void RunVideoJob(const std::string& inputName) override;

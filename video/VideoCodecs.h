@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FFmpegPtr.h"
-#include "Host.h"
+#include "CompressOptions.h"
 
 // The compressor that "VIDS" (the starting value, also kept when the
 // choice is cancelled) stands for: MPEG-4 part 2, always built into

@@ -11,7 +11,7 @@ void TOrvaloVideo::PrepareVideoOutput() {
 bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format) {
   auto output = std::make_unique<TVideoOutput>();
   if (!output->Create(fileName, format)) {
-    FHost.ShowMessage("Error in AVIFileCreate!");
+    FailJob("Error in AVIFileCreate!");
     return false;
   }
   TCompressOptions options;
@@ -21,11 +21,11 @@ bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapI
   }
   FCompressOptions = options;
   if (!output->MakeCompressedStream(options)) {
-    FHost.ShowMessage("Error in AVIMakeCompressedStream");
+    FailJob("Error in AVIMakeCompressedStream");
     return false;
   }
   if (!output->SetFormat(format)) {
-    FHost.ShowMessage("Error in AVIStreamSetFormat!");
+    FailJob("Error in AVIStreamSetFormat!");
     return false;
   }
   FOutput = std::move(output);
@@ -47,7 +47,7 @@ void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
   // Samples are numbered from the output's first sample: the stream's
   // first frame goes to sample 0.
   const long long position = static_cast<long long>(FCurFrame) - FFirstFrame;
-  if (!FOutput || !FOutput->Write(frame, position, keyFrame)) FHost.ShowMessage("Error in AVIStreamWrite!");
+  if (!FOutput || !FOutput->Write(frame, position, keyFrame)) FailJob("Error in AVIStreamWrite!");
 }
 
 void TOrvaloVideo::CloseVideoOutput() {
@@ -58,7 +58,7 @@ void TOrvaloVideo::CloseVideoOutput() {
   const bool wasOpen = output->IsOpen();
   const std::string failure = output->Close();
   if (!failure.empty()) {
-    FHost.ShowMessage(failure);
+    FailJob(failure);
     return;
   }
   FVideoSaved = wasOpen;

@@ -15,7 +15,7 @@
 
 #include "Bitmap24.h"
 #include "FFmpegPtr.h"
-#include "Host.h"
+#include "CompressOptions.h"
 #include "SafeFile.h"
 #include "VideoReader.h"
 

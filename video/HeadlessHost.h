@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
+#include "VideoHost.h"
 
-class THeadlessHost : public IOrvaloHost {
+class THeadlessHost : public IVideoHost {
  public:
   // Plain state of the progress places, with their start-up texts.
   TJobSettings Settings;
@@ -53,7 +53,7 @@ class THeadlessHost : public IOrvaloHost {
   void SetBitBtn2Caption(const std::string& text) override;
   void SetTrayHint(const std::string& text) override;
   void SetTrayAnimate(bool on) override;
-  void ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
+  void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
   void SetInputsEnabled(bool enabled) override;
   bool ChooseCompressor(TCompressOptions& options,
                         const std::vector<TCompressorInfo>& offered) override;

@@ -63,8 +63,8 @@ void THeadlessHost::SetTrayAnimate(bool on) {
   Record(on ? "tray animate: on" : "tray animate: off");
 }
 
-void THeadlessHost::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) {
-  Record("balloon: " + title + " | " + text + " | " + std::to_string(timeoutMs));
+void THeadlessHost::ShowBalloon(const std::string& title, const std::string& text, int timeout) {
+  Record("balloon: " + title + " | " + text + " | " + std::to_string(timeout));
 }
 
 void THeadlessHost::SetInputsEnabled(bool enabled) {

@@ -1,0 +1,33 @@
+#pragma once
+// What the video job needs of its front end beyond the job layer's host:
+// the compressor choice, and the frame loop's numbers for front ends that
+// format their own progress.
+#include <vector>
+
+#include "CompressOptions.h"
+#include "JobHost.h"
+
+class IVideoHost : public IJobHost {
+ public:
+  // The compression choice, once per video job before its first frame:
+  // `options` holds the starting values, `offered` the compressors this
+  // machine has. Returns true with the choice written into `options`, or
+  // false when the user cancelled (the writer then keeps the starting
+  // values). May be modal; pumps only if the front end's dialog does. The
+  // default accepts the starting values unchanged.
+  virtual bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) {
+    (void)options;
+    (void)offered;
+    return true;
+  }
+
+  // After every frame written: `done` frames of `frames` are finished (the
+  // count follows the stream's real length once it is known), and the
+  // estimate of the time left in seconds. The same numbers also reach the
+  // progress places as the job's texts.
+  virtual void FrameProgress(int done, int frames, double secondsLeft) {
+    (void)done;
+    (void)frames;
+    (void)secondsLeft;
+  }
+};
