@@ -15,6 +15,8 @@ PACKAGES=(
   # Window tests and screenshots: a real X server, input and capture,
   # a session bus and a notification service, a sans-serif font.
   xvfb xauth xdotool imagemagick dbus dbus-x11 dunst libnotify-bin fonts-dejavu-core
+  # Installing: the desktop entry's and the metainfo file's validators.
+  desktop-file-utils appstream
   clang-format
 )
 
