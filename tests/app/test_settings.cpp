@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "IniFile.h"
@@ -152,6 +153,49 @@ TEST(Settings, EveryValueSurvivesASaveAndALoad) {
   EXPECT_EQ(back.Height, s.Height);
   EXPECT_EQ(back.Left, s.Left);
   EXPECT_EQ(back.Top, s.Top);
+}
+
+// Whatever a hand-edited or damaged file holds, the values written into it
+// are the ones read back: no stray header, comment, quote, NUL or line break
+// lets a write land where a read does not look.
+TEST(Settings, WrittenValuesReadBackFromAnyText) {
+  static const char kAlphabet[] = "[]=;#\"' \t\r\n\0aCoOnfFrmWwidthTp0x9-";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  const char* const words[] = {"[Conf]",   "[Window]", "[conf",  " [ WINDOW ] ",
+                               "FromFile", "EyeType=", "width=", "\r\n",
+                               "\n",       "=",        "\"",     ";Top=1"};
+  std::mt19937 rng(20240611);
+  TSettings s;
+  s.FromFile = "\"/in put\" ";
+  s.ToFile = "'";
+  s.EyeType = -1;
+  s.Priority = 5;
+  s.DoGray = false;
+  s.Accuratelly = 0;
+  s.Width = 1000;
+  s.Left = -7;
+  TTempFolder folder;
+  const std::string path = folder / "Orvalo.ini";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int pieces = static_cast<int>(rng() % 40);
+    for (int i = 0; i < pieces; ++i)
+      text += rng() % 2 ? std::string(words[rng() % std::size(words)])
+                        : std::string(1, alphabet[rng() % alphabet.size()]);
+    WriteWholeFile(path, text);
+    TIniFile ini(path);
+    WriteSettings(ini, s);
+    const TSettings back = ReadSettings(ini);
+    ASSERT_EQ(back.FromFile, s.FromFile) << testing::PrintToString(text);
+    ASSERT_EQ(back.ToFile, s.ToFile) << testing::PrintToString(text);
+    ASSERT_EQ(back.EyeType, s.EyeType) << testing::PrintToString(text);
+    ASSERT_EQ(back.Priority, s.Priority) << testing::PrintToString(text);
+    ASSERT_EQ(back.DoGray, s.DoGray) << testing::PrintToString(text);
+    ASSERT_EQ(back.Accuratelly, s.Accuratelly) << testing::PrintToString(text);
+    ASSERT_EQ(back.Width, s.Width) << testing::PrintToString(text);
+    ASSERT_EQ(back.Left, s.Left) << testing::PrintToString(text);
+    ASSERT_EQ(back.Top, s.Top) << testing::PrintToString(text);
+  }
 }
 
 TEST(Settings, SaveMakesAMissingFolderAndReportsAFailedWrite) {
