@@ -1,0 +1,199 @@
+#pragma once
+// The main window: the window, the core's host and the core in one object.
+//
+// TForm1 is built from the design in Unit1.ui (controls under their design
+// names), implements IVideoHost for the core and inherits the core itself,
+// so the job state (FCancel, FRunning, FStartTime, FSrcBitmap, FDstBitmap)
+// is the window's. Jobs run inside BitBtn2Click on the GUI thread; the core
+// pumps through ProcessMessages, inside which any handler of this class may
+// run (Abort, the timers, the preview paint, Hide, the priority bar, Close).
+//
+// Member definitions are spread by concern: Unit1.cpp (creation, end,
+// window events), Unit1Settings.cpp, Unit1Controls.cpp, Unit1Preview.cpp,
+// Unit1Host.cpp, Tray.cpp, TrayBalloon.cpp, Unit1Splash.cpp.
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "OrvaloCore.h"
+#include "Settings.h"
+#include "ui_Unit1.h"
+
+class QLabel;
+class QPainter;
+class TAnchors;
+
+// A rectangle as (left, top, right, bottom), right and bottom excluded.
+struct TPreviewRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TPreviewRect&) const = default;
+};
+
+// Where a bitmap of `bitmap` pixels is drawn in a preview area of `area`:
+// as large as fits, aspect kept, centred (small bitmaps are enlarged);
+// all 0 when the bitmap has no pixels.
+TPreviewRect PreviewRectFor(QSize bitmap, QSize area);
+
+// Paints the preview's background into `painter` for an area of `size`:
+// concentric frames every 7 pixels from black at the edge towards blue.
+void PaintPreviewFrames(QPainter& painter, QSize size);
+
+class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public TOrvaloCore {
+  Q_OBJECT
+
+ public:
+  // Builds the window from its design and runs FormCreate (settings loaded,
+  // priority and accuracy applied). `settingsFile` is the settings file's
+  // full name; empty: "Orvalo.ini" by the program's rule (beside the
+  // executable when that folder is writable or holds the file, else the
+  // user's configuration folder). Sets the global Form1. Not shown yet.
+  explicit TForm1(const QString& settingsFile = QString(), QWidget* parent = nullptr);
+  // Runs FormDestroy (settings saved) and clears Form1.
+  ~TForm1() override;
+
+  // ---- Components without a place on the window ----------------------------
+  QTimer* Timer1;                         // 1000 ms: clock, icon blink, status copy
+  QTimer* Timer2;                         // 500 ms: the preview's throttle
+  QFileDialog* OpenDialog1;               // browse for the input
+  QFileDialog* SaveDialog1;               // browse for the output
+  QSystemTrayIcon* ti;                    // the notification-area icon
+  std::array<QIcon, 2> ImageList1;        // 0 eyes open, 1 eyes closed
+  QMenu* PopupMenu1;                      // TrackBar2's quality menu
+  std::array<QLabel*, 5> StatusPanels{};  // StatusBar1's five panels
+
+  bool FPreviewDue = false;      // the next preview paint may draw
+  bool FCloseRequested = false;  // Close during a job: close when it ends
+  QString FSettingsFile;         // the settings file's full name
+
+  // ---- Seams for front-end tests (real widgets, answers injected) ---------
+  // Runs a modal dialog (file dialogs, message boxes) and returns its
+  // result code; default: exec().
+  std::function<int(QDialog&)> FExecDialog;
+  // The current local date-time (days since 30 December 1899); default
+  // the system clock.
+  std::function<double()> FClock;
+  int FPreviewDraws = 0;  // preview paints that drew
+
+  // ---- Start-up and end (Unit1.cpp) ----------------------------------------
+  void FormCreate();
+  // Settings saved, splash released; an error shows its message.
+  void FormDestroy();
+
+  // ---- Settings (Unit1Settings.cpp) ----------------------------------------
+  // Reads the settings file into the controls and the window's size and
+  // place; controls whose value changes run their change events.
+  void LoadSettings();
+  // Writes the controls and the window's outer size and place. Returns
+  // false after showing "Unable to write to <file>".
+  bool SaveSettings();
+  // The settings as the controls and the window hold them now.
+  TSettings CurrentSettings() const;
+
+  // ---- Controls (Unit1Controls.cpp) ----------------------------------------
+  void TrackBar1Change();
+  void TrackBar2Change();
+  void cb3Click();
+  // A quality menu item: moves TrackBar2 to `level`.
+  void QualityItemClick(int level);
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  // Fills Edit1 with `fileName` and proposes "<folder>/Orvalo_<name>" in
+  // Edit2 (browse and drop).
+  void TakeInputFile(const QString& fileName);
+  void BitBtn1Click();
+  // Start or Abort. After a job that a close request waited for, closes.
+  // Pumps (through the job).
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void ApplicationEvents1Minimize();
+  void Timer1Timer();
+
+  // ---- Splash and About (Unit1Splash.cpp) ----------------------------------
+  void ShowSplash();
+  void SplashTick();
+  void CloseSplash();
+  void BitBtn4Click();
+
+  // ---- Tray (Tray.cpp) -----------------------------------------------------
+  void CreateTray();
+  void tiClick();
+  // Shows the tray icon's next animation image.
+  void AnimateTray();
+  // True when Hide and minimise can go to the tray.
+  bool TrayAvailable() const;
+
+  // ---- Preview (Unit1Preview.cpp) ------------------------------------------
+  // Marks the preview due again; when a system paint was refused since the
+  // last draw, asks for one more.
+  void Timer2Timer();
+  // Where FDstBitmap is drawn inside PaintBox1; all 0 without a bitmap.
+  TPreviewRect PreviewRect() const;
+  // Paints the preview into `painter` (PaintBox1's size).
+  void DrawPreview(QPainter& painter);
+
+  // ---- IVideoHost (Unit1Host.cpp) ------------------------------------------
+  void ProcessMessages() override;
+  void ShowMessage(const std::string& text) override;
+  void Terminate() override;
+  // The throttled refresh request: draws at once when due, restarts Timer2.
+  void PaintBox1Paint() override;
+  void SetL1(const std::string& text) override;
+  TJobSettings JobSettings() override;
+  std::string MaskFolder() override;
+  double Now() override;
+  std::string TimeToStr(double dateTime) override;
+  void SetLabel1(const std::string& text) override;
+  void SetStatusPanel(int panel, const std::string& text) override;
+  void SetProgressMax(int value) override;
+  void SetProgressPosition(int value) override;
+  void SetBitBtn2Caption(const std::string& text) override;
+  void SetTrayHint(const std::string& text) override;
+  void SetTrayAnimate(bool on) override;
+  void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
+  void SetInputsEnabled(bool enabled) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateComponents();
+  void CreateStatusPanels();
+  void CreateDialogs();
+  void CreateQualityMenu();
+  void ConnectHandlers();
+  void ApplyFonts();
+  // PaintBox1's paint event: a system request draws only when due.
+  void PaintBox1PaintEvent();
+  void ShowTrackBar2Tip(int position);
+  // Runs `dialog` through FExecDialog or exec().
+  int ExecDialog(QDialog& dialog);
+  // Shows `text` in a box with an OK button; `error` adds the error icon.
+  void MessageBox(const QString& text, bool error);
+
+  TAnchors* FAnchors = nullptr;
+  QTimer* FTrayAnimation = nullptr;  // 400 ms while a job runs
+  int FTrayImage = 0;                // ImageList1 index shown last
+  bool FIconPhase = false;           // Timer1's blink during a job
+  bool FDrawNow = false;             // PaintBox1Paint asked for this paint
+  bool FPaintMissed = false;         // a system paint was refused
+  bool FShownOnce = false;           // centred on the first show
+  bool FDestroyed = false;           // FormDestroy ran
+  QWidget* FSplash = nullptr;        // the splash or About window when up
+};
+
+// The main window; set while it exists.
+extern TForm1* Form1;
+
+// The window's outer size for a client size, and back: the window
+// manager's frame is not ours to measure before the window is shown, so
+// the stored outer size carries the design's frame of 8 x 34 pixels.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 34;

@@ -1,0 +1,94 @@
+// The preview: FDstBitmap scaled into PaintBox1 on concentric frames, drawn
+// at most once per 500 ms however often it is asked for.
+#include <QImage>
+#include <QPainter>
+
+#include "Unit1.h"
+
+TPreviewRect PreviewRectFor(QSize bitmap, QSize area) {
+  if (bitmap.width() <= 0 || bitmap.height() <= 0) return {};
+  const float sx = float(area.width()) / float(bitmap.width());
+  const float sy = float(area.height()) / float(bitmap.height());
+  const float s = sx <= sy ? sx : sy;
+  const int w = int(float(bitmap.width()) * s);
+  const int h = int(float(bitmap.height()) * s);
+  const int cx = area.width() / 2, cy = area.height() / 2;
+  return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+}
+
+void PaintPreviewFrames(QPainter& painter, QSize size) {
+  const int W = size.width(), H = size.height();
+  for (int i = 0; i < W / 2; i += 7) {
+    const int a = i * 255 / W;
+    // From (i, i) to (W - i, H - i), right and bottom excluded; empty when
+    // the top is not above the bottom.
+    if (H - i > i) painter.fillRect(QRect(i, i, W - 2 * i, H - 2 * i), QColor(a / 3, a / 2, a));
+  }
+}
+
+TPreviewRect TForm1::PreviewRect() const {
+  if (!FDstBitmap) return {};
+  return PreviewRectFor(QSize(FDstBitmap->Width(), FDstBitmap->Height()), PaintBox1->size());
+}
+
+void TForm1::Timer2Timer() {
+  FPreviewDue = true;
+  // A system paint refused by the throttle left stale pixels (after a
+  // resize, undefined ones): draw once more now that it is due.
+  if (FPaintMissed) {
+    FPaintMissed = false;
+    PaintBox1->update();
+  }
+}
+
+void TForm1::PaintBox1Paint() {
+  if (!FPreviewDue) return;
+  Timer2->start();
+  FPreviewDue = false;
+  FDrawNow = true;
+  PaintBox1->repaint();
+  FDrawNow = false;
+}
+
+void TForm1::PaintBox1PaintEvent() {
+  if (!FDrawNow) {
+    if (!FPreviewDue) {
+      FPaintMissed = true;
+      return;
+    }
+    Timer2->start();
+    FPreviewDue = false;
+  }
+  QPainter painter(PaintBox1);
+  DrawPreview(painter);
+  ++FPreviewDraws;
+}
+
+void TForm1::DrawPreview(QPainter& painter) {
+  const QSize size = PaintBox1->size();
+  const bool hasImage = FDstBitmap && !FDstBitmap->Empty();
+  const TPreviewRect r = hasImage ? PreviewRect() : TPreviewRect{};
+  QImage offscreen(size, QImage::Format_RGB32);
+  {
+    QPainter off(&offscreen);
+    PaintPreviewFrames(off, size);
+    if (hasImage) {
+      // The bitmap's rows as they are (BGR, padded stride): no copy.
+      const QImage image(FDstBitmap->Bits(), FDstBitmap->Width(), FDstBitmap->Height(),
+                         qsizetype(FDstBitmap->Stride()), QImage::Format_BGR888);
+      const QRect target(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      // Smooth scaling only where its cost stays small next to the job.
+      const qint64 source = qint64(image.width()) * image.height();
+      off.setRenderHint(QPainter::SmoothPixmapTransform,
+                        source <= 4 * qint64(target.width()) * target.height());
+      off.drawImage(target, image);
+    }
+  }
+  painter.drawImage(0, 0, offscreen);
+  if (hasImage) {
+    painter.setPen(QPen(QColor(255, 255, 0), 1));
+    const QPoint outline[] = {
+        {r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Top}};
+    painter.drawPolyline(outline, 5);
+  }
+}
