@@ -32,10 +32,11 @@ Bitmap24 BenchMask() {
   return b;
 }
 
-bool TBenchEngine::LoadMaskPicture(const std::string&, Bitmap24& out) {
-  out = BenchMask();
-  return true;
-}
+TBenchEngine::TBenchEngine()
+    : TEyeEngine(FQuietHost, [](const std::string&, Bitmap24& out) {
+        out = BenchMask();
+        return true;
+      }) {}
 
 void TBenchEngine::Prepare(Bitmap24 picture, const TBenchJob& job, int threads) {
   FQuietHost.Settings.cb2 = job.gray;
@@ -47,15 +48,18 @@ void TBenchEngine::Prepare(Bitmap24 picture, const TBenchJob& job, int threads) 
   FSrcBitmap = std::make_unique<Bitmap24>(std::move(picture));
 }
 
-Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds) {
+Bitmap24 TBenchEngine::Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds,
+                           bool byTiles) {
   Prepare(picture, job, threads);
-  const double s = Seconds([&] { ProcessImage(FSrcBitmap.get()); });
+  const double s = Seconds([&] {
+    if (byTiles)
+      ProcessImageByTiles(FSrcBitmap.get());
+    else
+      ProcessImage(FSrcBitmap.get());
+  });
   if (seconds) *seconds = s;
   Bitmap24 out = *FDstBitmap;
-  FreeMatrix(FTileSpectrum);
-  FreeMatrix(FEyeSpectrum);
-  FreeMatrix(FWorkRe);
-  FreeMatrix(FWorkIm);
+  FreeMatrices();
   FSrcBitmap.reset();
   FDstBitmap.reset();
   return out;

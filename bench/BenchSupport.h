@@ -37,17 +37,15 @@ class TQuietHost : public IOrvaloHost {
 // nothing and pumps nothing.
 class TBenchEngine : public TEyeEngine {
  public:
-  TBenchEngine() : TEyeEngine(FQuietHost) {}
+  TBenchEngine();
   // Runs one image as a picture job does (both bitmaps hold the picture)
-  // and ends the job. Returns the output; `seconds` (when given) receives
-  // the time of ProcessImage alone, the part that the straightforward
-  // path's timing covers too.
-  Bitmap24 Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds = nullptr);
+  // and ends the job: through ProcessImage, or with `byTiles` through the
+  // tile-by-tile form. Returns the output; `seconds` (when given) receives
+  // the time of the transform alone.
+  Bitmap24 Run(const Bitmap24& picture, const TBenchJob& job, int threads, double* seconds = nullptr,
+               bool byTiles = false);
   // Settings and bitmaps for one image, without running it.
   void Prepare(Bitmap24 picture, const TBenchJob& job, int threads);
-
- protected:
-  bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;
 
  private:
   TQuietHost FQuietHost;

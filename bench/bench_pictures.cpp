@@ -1,8 +1,8 @@
 // Whole pictures through the engine, one thread and all threads, against
-// the straightforward path in the same run; prints a table of seconds and
+// the tile-by-tile form in the same run; prints a table of seconds and
 // ratios (markdown). Usage: bench_pictures [--quick] [--budget SECONDS] | --kernels
 //
-// The straightforward path runs whole when its estimated time is within
+// The tile-by-tile form runs whole when its estimated time is within
 // the budget (default 30 s) and its output is compared byte for byte;
 // above it, its time is extrapolated (marked "~") along the straight line
 // through its measured times for the same picture and mode at coarser
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "ReferenceEngine.h"
 #include "StripKernels.h"
 
 namespace {
@@ -28,7 +27,11 @@ struct TRow {
   bool level0 = false;
 };
 
-ReferenceSettings RefSettings(const TBenchJob& j) { return {j.gray, j.cross, j.level}; }
+// The tile-by-tile form's output and time for one job.
+Bitmap24 ByTiles(const Bitmap24& picture, const TBenchJob& job, double* seconds = nullptr) {
+  TBenchEngine engine;
+  return engine.Run(picture, job, 1, seconds, true);
+}
 
 long long Tiles(const TBenchJob& j) {
   const int N = TileSizeFor(j.width, j.height);
@@ -36,28 +39,30 @@ long long Tiles(const TBenchJob& j) {
   return static_cast<long long>(TileCornerCount(j.width, N, step)) * TileCornerCount(j.height, N, step);
 }
 
-// Seconds per tile of the straightforward path for side N and mode: the
+// Seconds per tile of the tile-by-tile form for side N and mode: the
 // shorter of two runs on a 2N x 2N picture at level 5 (nine tiles).
 double ReferencePerTile(int N, bool gray) {
   static std::map<std::pair<int, bool>, double> cache;
   auto it = cache.find({N, gray});
   if (it != cache.end()) return it->second;
   const Bitmap24 picture = BenchPicture(2 * N, 2 * N, 3);
-  const Bitmap24 mask = BenchMask();
   double best = 1e30;
-  for (int run = 0; run < 2; ++run)
-    best = std::min(best, Seconds([&] { ReferenceProcessImage(picture, mask, {gray, true, 5}); }));
+  for (int run = 0; run < 2; ++run) {
+    double s = 0;
+    ByTiles(picture, {2 * N, 2 * N, gray, true, 5}, &s);
+    best = std::min(best, s);
+  }
   return cache[{N, gray}] = best / 9;
 }
 
-// Measured (tiles, seconds) of the straightforward path, by picture and mode.
+// Measured (tiles, seconds) of the tile-by-tile form, by picture and mode.
 std::map<std::string, std::vector<std::pair<double, double>>> gMeasured;
 
 std::string PictureKey(const TBenchJob& j) {
   return std::to_string(j.width) + "x" + std::to_string(j.height) + (j.gray ? "g" : "c");
 }
 
-// Seconds the straightforward path would take for `tiles` tiles.
+// Seconds the tile-by-tile form would take for `tiles` tiles.
 double Extrapolate(const TBenchJob& job, long long tiles) {
   const auto& points = gMeasured[PictureKey(job)];
   if (points.size() >= 2) {
@@ -114,7 +119,7 @@ int main(int argc, char** argv) {
   jobs.push_back({640, 480, true, true, 0});
   if (quick) jobs = {{640, 480, true, true, 3}, {1920, 1080, false, true, 5}};
 
-  std::printf("| picture | tiles | reference s | 1 thread s | ratio | %u threads s | ratio | same bytes |\n", cores);
+  std::printf("| picture | tiles | tile by tile s | 1 thread s | ratio | %u threads s | ratio | same bytes |\n", cores);
   std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TBenchJob& job : jobs) {
     const Bitmap24 picture = BenchPicture(job.width, job.height);
@@ -126,7 +131,7 @@ int main(int argc, char** argv) {
     double tref = estimate;
     bool measured = false;
     if (estimate <= budget) {
-      tref = Seconds([&] { ref = ReferenceProcessImage(picture, BenchMask(), RefSettings(job)); });
+      ref = ByTiles(picture, job, &tref);
       measured = true;
       gMeasured[PictureKey(job)].emplace_back(static_cast<double>(tiles), tref);
     }

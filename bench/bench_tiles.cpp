@@ -7,11 +7,9 @@
 
 #include <cstring>
 #include <random>
-#include <vector>
 
 #include "FFT.h"
 #include "Matrix.h"
-#include "ReferenceEngine.h"
 #include "StripKernels.h"
 
 #ifdef ORVALO_BENCH_FFTW
@@ -46,17 +44,16 @@ void BM_EngineTile(benchmark::State& state, const char* kernels) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ReferenceTile(benchmark::State& state) {
+// The literal column transform, column by column.
+void BM_ColumnTile(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
-  std::vector<std::vector<double>> re(N, std::vector<double>(N)), im(N, std::vector<double>(N));
-  for (int x = 0; x < N; ++x) {
-    Fill(re[x].data(), N);
-    im[x] = re[x];
-  }
+  Matrix re(N), im(N);
+  Fill(re.Data(), std::size_t(N) * N);
+  std::memcpy(im.Data(), re.Data(), sizeof(double) * N * N);
   for (auto _ : state) {
-    for (int x = 0; x < N; ++x) ReferenceFFTColumn(re[x].data(), im[x].data(), N, -1.0);
-    for (int x = 0; x < N; ++x) ReferenceFFTColumn(re[x].data(), im[x].data(), N, +1.0);
-    benchmark::DoNotOptimize(re[0].data());
+    for (int c = 1; c <= N; ++c) FFTColumn(re, im, N, -1.0, c);
+    for (int c = 1; c <= N; ++c) FFTColumn(re, im, N, +1.0, c);
+    benchmark::DoNotOptimize(re.Data());
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -97,7 +94,7 @@ BENCHMARK_CAPTURE(BM_EngineTile, best, "")->RangeMultiplier(2)->Range(64, 1024);
 BENCHMARK_CAPTURE(BM_EngineTile, avx512, "avx512")->RangeMultiplier(2)->Range(64, 1024);
 BENCHMARK_CAPTURE(BM_EngineTile, avx2, "avx2")->RangeMultiplier(2)->Range(64, 1024);
 BENCHMARK_CAPTURE(BM_EngineTile, sse2, "sse2")->RangeMultiplier(2)->Range(64, 1024);
-BENCHMARK(BM_ReferenceTile)->RangeMultiplier(2)->Range(64, 1024);
+BENCHMARK(BM_ColumnTile)->RangeMultiplier(2)->Range(64, 1024);
 
 }  // namespace
 

@@ -17,12 +17,39 @@
 #include <filesystem>
 #include <string>
 
-#include "HeadlessHost.h"
 #include "OrvaloCore.h"
+#include "TimeText.h"
+#include "VideoReader.h"
+#include "VideoWriter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A host that shows nothing and counts the messages.
+class TQuietVideoHost : public IVideoHost {
+ public:
+  TJobSettings Settings;
+  int Messages = 0;
+  void ProcessMessages() override {}
+  void ShowMessage(const std::string&) override { ++Messages; }
+  void Terminate() override {}
+  void PaintBox1Paint() override {}
+  void SetL1(const std::string&) override {}
+  TJobSettings JobSettings() override { return Settings; }
+  std::string MaskFolder() override { return DefaultMaskFolder(); }
+  double Now() override { return DateTimeNow(); }
+  std::string TimeToStr(double dateTime) override { return FormatTimeOfDay(dateTime); }
+  void SetLabel1(const std::string&) override {}
+  void SetStatusPanel(int, const std::string&) override {}
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+  void SetBitBtn2Caption(const std::string&) override {}
+  void SetTrayHint(const std::string&) override {}
+  void SetTrayAnimate(bool) override {}
+  void ShowBalloon(const std::string&, const std::string&, int) override {}
+  void SetInputsEnabled(bool) override {}
+};
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -83,8 +110,7 @@ double OutsidePerFrame(const std::string& input, const std::string& output, int&
 }
 
 double EnginePerFrame(int w, int h) {
-  THeadlessHost host;
-  host.Masks = DefaultMaskFolder();
+  TQuietVideoHost host;
   TOrvaloCore core(host);
   const Bitmap24 frame = MakeFrame(w, h, 0);
   core.FDstBitmap = std::make_unique<Bitmap24>(w, h);
@@ -108,8 +134,7 @@ int Share(int w, int h, int frames, const std::string& dir) {
 
 int Memory(int frames, int w, int h, const std::string& dir) {
   if (!MakeInput(dir + "long.avi", w, h, frames)) return 1;
-  THeadlessHost host;
-  host.Masks = DefaultMaskFolder();
+  TQuietVideoHost host;
   host.Settings.Edit1 = dir + "long.avi";
   host.Settings.Edit2 = dir + "out.avi";
   TOrvaloCore core(host);
@@ -117,9 +142,9 @@ int Memory(int frames, int w, int h, const std::string& dir) {
   const auto start = Clock::now();
   core.BitBtn2Click();
   std::printf("%d frames of %dx%d: job %.1f s, peak RSS before the job %ld KiB, after %ld KiB, "
-              "messages %zu\n",
-              frames, w, h, Seconds(start), before, PeakRssKb(), host.Messages.size());
-  return host.Messages.empty() && core.FVideoSaved ? 0 : 1;
+              "messages %d\n",
+              frames, w, h, Seconds(start), before, PeakRssKb(), host.Messages);
+  return host.Messages == 0 && core.Outcome().End == TJobEnd::Completed ? 0 : 1;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "TimeText.h"
+
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -29,7 +31,8 @@ std::string Bar(long long done, long long total) {
 
 }  // namespace
 
-TConsoleHost::TConsoleHost(bool quiet) : FQuiet(quiet), FTerminal(isatty(STDERR_FILENO) == 1) {}
+TConsoleHost::TConsoleHost(bool quiet, const TJobSettings& settings, const std::string& maskFolder)
+    : FSettings(settings), FMaskFolder(maskFolder), FQuiet(quiet), FTerminal(isatty(STDERR_FILENO) == 1) {}
 
 void TConsoleHost::InstallInterruptHandler() {
   struct sigaction sa {};
@@ -38,10 +41,7 @@ void TConsoleHost::InstallInterruptHandler() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-bool TConsoleHost::Interrupted() const { return gInterrupted != 0; }
-
 void TConsoleHost::ProcessMessages() {
-  THeadlessHost::ProcessMessages();
   if (gInterrupted && !FAbortSent) {
     FAbortSent = true;
     EndProgressLine();
@@ -51,7 +51,6 @@ void TConsoleHost::ProcessMessages() {
 }
 
 void TConsoleHost::ShowMessage(const std::string& text) {
-  THeadlessHost::ShowMessage(text);
   EndProgressLine();
   std::string line = text;
   for (char& c : line)
@@ -93,12 +92,15 @@ bool TConsoleHost::ChooseCompressor(TCompressOptions& options, const std::vector
   if (VideoChoice.Quality >= 0) options.dwQuality = VideoChoice.Quality;
   if (VideoChoice.KeyInt > 0) options.dwKeyFrameEvery = VideoChoice.KeyInt;
   if (VideoChoice.BitrateKbps > 0) options.dwBytesPerSecond = VideoChoice.BitrateKbps * 1000 / 8;
-  Record("compressor: " + options.fccHandler);
   return true;
 }
 
+double TConsoleHost::Now() { return DateTimeNow(); }
+
+std::string TConsoleHost::TimeToStr(double dateTime) { return FormatTimeOfDay(dateTime); }
+
 void TConsoleHost::SetProgressMax(int value) {
-  THeadlessHost::SetProgressMax(value);
+  FProgressMax = value;
   FVideo = true;
 }
 
@@ -111,7 +113,7 @@ void TConsoleHost::FrameProgress(int done, int frames, double secondsLeft) {
 }
 
 void TConsoleHost::DrawFrameLine() {
-  const int frames = FFrames > 0 ? FFrames : ProgressMax;
+  const int frames = FFrames > 0 ? FFrames : FProgressMax;
   const int total = frames > 0 ? frames : 1;
   const int done = FFramesDone < total ? FFramesDone : total;
   const std::string bar = Bar(done, total);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "HeadlessHost.h"
+#include "VideoHost.h"
 
 // The compressor choice given on the command line; unset values (empty,
 // negative) keep the writer's starting options.
@@ -19,16 +19,37 @@ struct TVideoChoice {
   int BitrateKbps = -1;
 };
 
-class TConsoleHost : public THeadlessHost {
+class TConsoleHost : public IVideoHost {
  public:
-  TConsoleHost(bool quiet);
+  // `settings` and `maskFolder` (with a trailing '/') are the job's.
+  TConsoleHost(bool quiet, const TJobSettings& settings, const std::string& maskFolder);
   // Called from inside a pump when Ctrl-C was pressed: the Abort click.
   std::function<void()> OnAbort;
-  bool Interrupted() const;
 
+  // Runs OnAbort once after Ctrl-C.
   void ProcessMessages() override;
+  // "orvalo-cli: <text>" on stderr, the text on one line.
   void ShowMessage(const std::string& text) override;
+  // The job ends anyway when the engine asks the program to end.
+  void Terminate() override {}
+  void PaintBox1Paint() override {}
+  void SetL1(const std::string&) override {}
+  TJobSettings JobSettings() override { return FSettings; }
+  std::string MaskFolder() override { return FMaskFolder; }
   void TileProgress(long long done, long long total) override;
+
+  double Now() override;
+  std::string TimeToStr(double dateTime) override;
+  // The window's progress places have no console counterpart: the bars
+  // below show the numbers instead.
+  void SetLabel1(const std::string&) override {}
+  void SetStatusPanel(int, const std::string&) override {}
+  void SetProgressPosition(int) override {}
+  void SetBitBtn2Caption(const std::string&) override {}
+  void SetTrayHint(const std::string&) override {}
+  void SetTrayAnimate(bool) override {}
+  void ShowBalloon(const std::string&, const std::string&, int) override {}
+  void SetInputsEnabled(bool) override {}
   // Applies VideoChoice to `options`; never cancels, never pumps.
   bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
   // The video job's frame bar: the maximum switches the bar to frames.
@@ -43,6 +64,8 @@ class TConsoleHost : public THeadlessHost {
   static void InstallInterruptHandler();
 
  private:
+  TJobSettings FSettings;
+  std::string FMaskFolder;
   bool FQuiet;
   bool FTerminal;
   bool FAbortSent = false;
@@ -50,6 +73,7 @@ class TConsoleHost : public THeadlessHost {
   bool FVideo = false;       // a video job set the bar's maximum
   int FFramesDone = 0;       // frames finished, for the frame bar
   int FFrames = 0;           // frames of the video, as last known
+  int FProgressMax = 0;      // the frame bar's maximum
   double FSecondsLeft = -1;  // the job's estimate; negative: none yet
   int FTilePercent = 0;      // of the current frame
   void DrawFrameLine();

@@ -1,7 +1,6 @@
 #pragma once
 // Command-line options of orvalo-cli, parsed by one table of option rows.
 #include <string>
-#include <vector>
 
 #include "Host.h"
 
@@ -19,9 +18,6 @@ struct TCliOptions {
   int KeyInt = -1;         // --keyint frames
   int BitrateKbps = -1;    // --bitrate kilobits per second
   bool ListCodecs = false;
-  // Further settings carried by name for layers that add options
-  // (e.g. the video road's codec choice): option name -> value.
-  std::vector<std::pair<std::string, std::string>> Extra;
 };
 
 // Parses argv. Returns "" on success, else a usage error text.

@@ -6,8 +6,6 @@
 #include "ConsoleHost.h"
 #include "Options.h"
 #include "OrvaloCore.h"
-#include "PictureFiles.h"
-#include "VideoCodecs.h"
 
 namespace {
 
@@ -16,7 +14,7 @@ void ListCodecs() {
     std::printf("%-10s %s\n", info.Name.c_str(), info.Description.c_str());
 }
 
-bool CodecOffered(const std::string& name) { return name.empty() || FindCompressor(name) != nullptr; }
+bool CodecOffered(const std::string& name) { return name.empty() || IsCompressorOffered(name); }
 
 // The exit status for how the job ended, with its closing line.
 int ExitStatus(const TJobOutcome& outcome, const TCliOptions& options) {
@@ -69,10 +67,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  TConsoleHost host(options.Quiet);
-  host.Settings = options.Settings;
-  host.Masks = options.MaskDir.empty() ? DefaultMaskFolder() : options.MaskDir;
-  if (host.Masks.back() != '/') host.Masks += '/';
+  std::string masks = options.MaskDir.empty() ? DefaultMaskFolder() : options.MaskDir;
+  if (masks.back() != '/') masks += '/';
+  TConsoleHost host(options.Quiet, options.Settings, masks);
   host.VideoChoice = {options.Codec, options.Quality, options.KeyInt, options.BitrateKbps};
   TOrvaloCore core(host);
   core.FThreads = options.Threads;

@@ -17,12 +17,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Bitmap24.h"
 #include "Host.h"
 #include "Matrix.h"
+
+// The gray value of a pixel is (R + G + B) times this, the double nearest
+// below one third.
+inline constexpr double kGrayFactor = 0.3333333333333333;
 
 // Eye type index 0..11 -> mask file name; any other index -> "orvalo.eye".
 const char* EyeFileName(int index);
@@ -41,9 +46,15 @@ int TileCornerCount(int extent, int N, int step);
 class TTileWalk;
 struct TWalkPlan;
 
+// Reads the eye mask picture at `path` into `out`; false when it cannot be
+// read. The engine has no file reader of its own: the job layer passes one.
+using TMaskReader = std::function<bool(const std::string& path, Bitmap24& out)>;
+
 class TEyeEngine {
  public:
-  explicit TEyeEngine(IOrvaloHost& host);
+  // `host` must outlive the engine. `readMask` loads the eye mask pictures;
+  // without one every mask acts as a white picture.
+  explicit TEyeEngine(IOrvaloHost& host, TMaskReader readMask = {});
   virtual ~TEyeEngine();
   TEyeEngine(const TEyeEngine&) = delete;
   TEyeEngine& operator=(const TEyeEngine&) = delete;
@@ -54,11 +65,15 @@ class TEyeEngine {
   double FStartTime = 0;             // when Start was pressed (TDateTime)
   std::unique_ptr<Bitmap24> FSrcBitmap;  // the image being transformed
   std::unique_ptr<Bitmap24> FDstBitmap;  // the transformed image (preview)
+  // Worker threads for the tiles of an image; 0 means one per core. The
+  // output does not depend on it.
+  int FThreads = 0;
 
   // ---- Whole-image transform ---------------------------------------------
   // Turns `source` (FSrcBitmap) into FDstBitmap. Pumps on the budget
-  // while FThreads workers compute the tiles; the result is the same for
-  // every thread count. Shows "Frame too small!" and returns, allocating
+  // while FThreads workers compute the tiles (on the calling thread alone
+  // when the system gives no thread); the result is the same for every
+  // thread count. Shows "Frame too small!" and returns, allocating
   // nothing, when the tile side exceeds the image. On abort (FCancel seen
   // after a pump) the workers stop taking tiles and are joined before the
   // call returns, the composition is skipped and FDstBitmap keeps the input
@@ -77,15 +92,19 @@ class TEyeEngine {
   static int PowerOfTwo(int k);
 
   // ---- Tile road ----------------------------------------------------------
+  // The literal steps of one tile, as ProcessImageByTiles runs them; the
+  // fast walk of ProcessImage must give the same bytes.
+  //
   // Reads the N x N tile at (FTileX, FTileY) of `bitmap` by FChannel into
   // `ref` (allocated when absent) and replaces it by its column spectrum.
   // Pumps after every row; on cancel the matrix is freed and `ref` is null.
   void ReadTile(const Bitmap24& bitmap, MatrixRef& ref);
   // Builds FEyeSpectrum, FEyeMax and FEyeMin for FTileSize and the eye type.
   // A missing or unreadable mask file acts as a white mask, silently.
+  // Leaves FChannel at -1 (the mask is read gray).
   void LoadEyeMask();
   // Largest and smallest value of `m`; nothing when `m` is absent. Pumps
-  // after every column and stops early on cancel.
+  // after every row and stops early on cancel.
   void FindMinMax(const Matrix* m, double& max, double& min);
   // Filters FTileSpectrum in place against FEyeSpectrum. Pumps.
   void ApplyEye();
@@ -94,6 +113,22 @@ class TEyeEngine {
   void RestoreTile();
   // Level 0..255 of element (x, y) of a restored tile by FOutMax/FOutMin.
   int PixelLevel(const Matrix* m, int x, int y) const;
+
+ protected:
+  // The straightforward form of ProcessImage: every tile in the walk's
+  // order through ReadTile, LoadEyeMask (first tile of the job), ApplyEye
+  // and RestoreTile on the calling thread, then every pixel the quotient
+  // of its sums. Slow; it is the definition the fast walk is measured and
+  // tested against. Same messages, abort and clean-up as ProcessImage.
+  void ProcessImageByTiles(const Bitmap24* source);
+  // Releases the four engine matrices (the end of a job).
+  void FreeMatrices();
+  // Pumps when the budget has run out: "Pump(); if (FCancel) stop".
+  void Pump();
+  // Shows "Alocate Memory Error!", asks the host to end, raises FCancel.
+  void MemoryError();
+
+  IOrvaloHost& FHost;
 
   // ---- Engine state -----------------------------------------------------
   int FImageWidth = 0, FImageHeight = 0;
@@ -110,36 +145,26 @@ class TEyeEngine {
     void operator()(uint32_t* p) const { std::free(p); }
   };
   using TPlane = std::unique_ptr<uint32_t[], TFreePlane>;
-  std::array<TPlane, 3> FSum, FCount, FAverage;
+  std::array<TPlane, 3> FSum, FCount;
 
   // Shortest interval between two real pumps. The engine asks to pump far
   // more often than that (every row and column); asks within the budget
   // are dropped so the cost of pumping stays small. Tests set it to zero.
   std::chrono::microseconds FPumpBudget{20000};
-  // Worker threads for the tiles of an image; 0 means one per core. The
-  // output does not depend on it.
-  int FThreads = 0;
   // Set by an allocation failure ("Alocate Memory Error!"); the program is
   // ending and the job must not produce output. Cleared when a job starts.
   bool FOutOfMemory = false;
 
- protected:
-  // Loads a picture file (the eye mask). Returns false when it cannot be
-  // read; the engine itself has no file reader.
-  virtual bool LoadMaskPicture(const std::string& path, Bitmap24& out);
-  // Pumps when the budget has run out: "Pump(); if (FCancel) stop".
-  void Pump();
-  // Shows "Alocate Memory Error!", asks the host to end, raises FCancel.
-  void MemoryError();
-
-  IOrvaloHost& FHost;
-
  private:
+  // The tile side, the size check and the planes shared by both forms of
+  // the transform; false (nothing allocated) when the image is too small
+  // or the planes cannot be had. Sets `gray` and `step`.
+  bool BeginImage(const Bitmap24& source, bool& gray, int& step);
   bool AllocPlanes(bool colour);
   void FreePlanes();
   void ComposeImage(bool colour);
 
-  // The tile walk on FThreads workers (ParallelWalk.cpp). Pumps on the
+  // The tile walk on FThreads workers (CommitWalk.cpp). Pumps on the
   // calling thread, which alone talks to the host and writes the planes
   // and FDstBitmap; stops when FCancel is raised.
   void WalkTiles(const Bitmap24& source, bool gray, int step);
@@ -159,5 +184,6 @@ class TEyeEngine {
   void ReadingTexts();
   void FilterTexts();
 
+  TMaskReader FReadMask;
   std::chrono::steady_clock::time_point FLastPump{};
 };

@@ -32,13 +32,11 @@ const char* EyeTypeName(int index) {
   return (index >= 0 && index < 12) ? kEyeTypes[index].name : kEyeTypes[0].name;
 }
 
-bool TEyeEngine::LoadMaskPicture(const std::string&, Bitmap24&) { return false; }
-
 void TEyeEngine::LoadEyeMask() {
   const int N = FTileSize;
   Bitmap24 loaded;
   const std::string path = FHost.MaskFolder() + EyeFileName(FHost.JobSettings().ComboBox1);
-  if (!LoadMaskPicture(path, loaded)) loaded = Bitmap24();
+  if (!FReadMask || !FReadMask(path, loaded)) loaded = Bitmap24();
 
   // Nearest-neighbour stretch onto a white N x N picture: target (x, y)
   // takes source (x * sw / N, y * sh / N), rounded down.

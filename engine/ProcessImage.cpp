@@ -62,7 +62,6 @@ void TEyeEngine::FreePlanes() {
   for (int k = 0; k < 3; ++k) {
     FSum[k].reset();
     FCount[k].reset();
-    FAverage[k].reset();
   }
 }
 
@@ -74,25 +73,68 @@ void TEyeEngine::ComposeImage(bool colour) {
   PaintArea(0, FImageWidth, 0, FImageHeight, colour);
 }
 
-void TEyeEngine::ProcessImage(const Bitmap24* source) {
-  if (!source) return;
-  const int W = source->Width(), H = source->Height();
+bool TEyeEngine::BeginImage(const Bitmap24& source, bool& gray, int& step) {
+  const int W = source.Width(), H = source.Height();
   FImageWidth = W;
   FImageHeight = H;
   const int N = TileSizeFor(W, H);
   FTileSize = N;
   if (N > W || N > H) {
     FHost.ShowMessage("Frame too small!");
-    return;
+    return false;
   }
   const TJobSettings settings = FHost.JobSettings();
-  const bool gray = settings.cb2;
-  if (!AllocPlanes(!gray)) return;
+  gray = settings.cb2;
+  if (!AllocPlanes(!gray)) return false;
   FTileX = FTileY = 0;
-  const int step = TileStep(N, settings.cb3, settings.TrackBar2);
+  step = TileStep(N, settings.cb3, settings.TrackBar2);
+  return true;
+}
 
+void TEyeEngine::ProcessImage(const Bitmap24* source) {
+  bool gray = true;
+  int step = 0;
+  if (!source || !BeginImage(*source, gray, step)) return;
   WalkTiles(*source, gray, step);
   ComposeImage(!gray);
+  FHost.PaintBox1Paint();
+  FreePlanes();
+}
+
+void TEyeEngine::ProcessImageByTiles(const Bitmap24* source) {
+  bool gray = true;
+  int step = 0;
+  if (!source || !BeginImage(*source, gray, step)) return;
+  const int N = FTileSize;
+  const int passes = gray ? 1 : 3;
+  for (const int x : TileCorners(FImageWidth, N, step))
+    for (const int y : TileCorners(FImageHeight, N, step))
+      for (int pass = 0; pass < passes && !FCancel; ++pass) {
+        FTileX = x;
+        FTileY = y;
+        FChannel = gray ? -1 : pass;
+        ReadTile(*source, FTileSpectrum);
+        if (!FEyeSpectrum && !FCancel) {
+          LoadEyeMask();
+          FChannel = gray ? -1 : pass;
+        }
+        ApplyEye();
+        RestoreTile();
+      }
+  if (!FCancel && FDstBitmap) {
+    // Every pixel the integer quotient of its sums and counts.
+    for (int y = 0; y < FImageHeight; ++y)
+      for (int x = 0; x < FImageWidth; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * FImageWidth + x;
+        uint32_t rgb = 0;
+        for (int k = 0; k < 3; ++k) {
+          const int p = gray ? 0 : k;
+          const uint32_t avg = FCount[p][i] ? FSum[p][i] / FCount[p][i] : 0;
+          rgb |= (avg & 255) << (8 * k);
+        }
+        FDstBitmap->SetPixel(x, y, rgb);
+      }
+  }
   FHost.PaintBox1Paint();
   FreePlanes();
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#if ORVALO_X86_KERNELS
 namespace orvalo_kernels {
 namespace avx512 {
 extern const TStripKernels kKernels;
@@ -49,5 +50,27 @@ const TStripKernels* StripKernelsNamed(const char* name) {
   if (std::strcmp(name, "sse2") == 0) return &orvalo_kernels::sse2::kKernels;
   return nullptr;
 }
+
+#else
+
+namespace orvalo_kernels {
+namespace portable {
+extern const TStripKernels kKernels;
+}
+}  // namespace orvalo_kernels
+
+namespace {
+std::atomic<const TStripKernels*> gForced{nullptr};
+}  // namespace
+
+const TStripKernels& StripKernels() {
+  if (const TStripKernels* k = gForced.load(std::memory_order_acquire)) return *k;
+  return orvalo_kernels::portable::kKernels;
+}
+
+const TStripKernels* StripKernelsNamed(const char* name) {
+  return std::strcmp(name, "portable") == 0 ? &orvalo_kernels::portable::kKernels : nullptr;
+}
+#endif
 
 void ForceStripKernels(const TStripKernels* k) { gForced.store(k, std::memory_order_release); }

@@ -56,7 +56,8 @@ struct TStripKernels {
 // the level forced by ForceStripKernels.
 const TStripKernels& StripKernels();
 // Kernels of one instruction set, or null when the processor lacks it:
-// "avx512", "avx2", "sse2". For tests and benchmarks.
+// "avx512", "avx2", "sse2" on x86-64, "portable" elsewhere. For tests and
+// benchmarks.
 const TStripKernels* StripKernelsNamed(const char* name);
 // Makes StripKernels() return `k` (null: back to automatic). Not to be
 // called while a transform runs; tests and benchmarks only.

@@ -78,7 +78,6 @@ void TEyeEngine::RestoreTile() {
         uint8_t c[3];
         for (int k = 0; k < 3; ++k) {
           const uint32_t avg = FCount[k][i] ? FSum[k][i] / FCount[k][i] : 0;
-          if (FAverage[k]) FAverage[k][i] = avg;
           c[k] = static_cast<uint8_t>(avg);
         }
         rgb = c[0] | (uint32_t(c[1]) << 8) | (uint32_t(c[2]) << 16);

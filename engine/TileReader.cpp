@@ -1,52 +1,6 @@
-// Matrices, the tile reader and the engine's life cycle.
-#include <cmath>
-#include <cstring>
-#include <new>
-
+// The tile reader: one tile of a picture into its column spectrum.
 #include "EyeEngine.h"
 #include "FFT.h"
-
-TEyeEngine::TEyeEngine(IOrvaloHost& host) : FHost(host) {}
-
-TEyeEngine::~TEyeEngine() = default;
-
-void TEyeEngine::Pump() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - FLastPump < FPumpBudget) return;
-  FLastPump = now;
-  FHost.ProcessMessages();
-}
-
-void TEyeEngine::MemoryError() {
-  FHost.ShowMessage("Alocate Memory Error!");
-  FHost.Terminate();
-  FOutOfMemory = true;
-  // The program ends once control is back in the front end's loop; until
-  // then the job unwinds like an abort and uses no unfinished matrix.
-  FCancel = true;
-}
-
-Matrix* TEyeEngine::AllocMatrix(MatrixRef& ref) {
-  if (ref) return ref.get();
-  if (FCancel) return nullptr;
-  try {
-    ref = std::make_unique<Matrix>(FTileSize);
-  } catch (const std::bad_alloc&) {
-    MemoryError();
-    return nullptr;
-  }
-  return ref.get();
-}
-
-void TEyeEngine::FreeMatrix(MatrixRef& ref) { ref.reset(); }
-
-void TEyeEngine::CopyMatrix(const Matrix* source, Matrix* target) {
-  if (!source || !target || source->Side() != target->Side()) return;
-  const std::size_t n = static_cast<std::size_t>(source->Side()) * source->Side();
-  std::memcpy(target->Data(), source->Data(), n * sizeof(double));
-}
-
-int TEyeEngine::PowerOfTwo(int k) { return static_cast<int>(std::pow(2.0, k)); }
 
 void TEyeEngine::ReadTile(const Bitmap24& bitmap, MatrixRef& ref) {
   if (!ref) {
@@ -63,7 +17,7 @@ void TEyeEngine::ReadTile(const Bitmap24& bitmap, MatrixRef& ref) {
     for (int x = 0; x < N; ++x, p += 3) {
       const int b = p[0], g = p[1], r = p[2];
       switch (FChannel) {
-        case -1: row[x] = static_cast<double>(r + g + b) * 0.3333333333333333; break;
+        case -1: row[x] = static_cast<double>(r + g + b) * kGrayFactor; break;
         case 0: row[x] = r; break;
         case 1: row[x] = g; break;
         default: row[x] = b; break;

@@ -117,15 +117,15 @@ TTileWalk::~TTileWalk() { Stop(); }
 
 void TTileWalk::Start() {
   // Fewer threads than asked for (the system refused more) only slow the
-  // walk down; none at all is an error for the caller.
+  // walk down; with none at all the calling thread does the work.
   for (auto& w : FWorkers) {
     try {
       FThreads.emplace_back([this, &w] { Run(*w); });
     } catch (const std::system_error&) {
-      if (FThreads.empty()) throw;
       break;
     }
   }
+  FOnCaller = FThreads.empty();
 }
 
 void TTileWalk::Stop() {
@@ -156,6 +156,10 @@ bool TTileWalk::WaitFor(const std::function<bool()>& ready) {
 const uint8_t* TTileWalk::WaitResult(long long seq, std::chrono::microseconds wait) {
   const int slot = static_cast<int>(seq % FRing);
   auto ready = [&] { return FReady[slot].load(std::memory_order_acquire) == seq + 1; };
+  // In order, every task before a tile's finds its strip slot and result
+  // buffer free, so the caller never waits.
+  while (FOnCaller && !ready() && FNextTask.load() < FTaskStart.back())
+    RunTask(*FWorkers.front(), FNextTask.fetch_add(1), FCallerStrip);
   if (!ready()) {
     std::unique_lock<std::mutex> lk(FLock);
     if (!FCallerCv.wait_for(lk, wait, ready)) return nullptr;
@@ -174,34 +178,38 @@ void TTileWalk::Run(TWorker& w) {
   std::size_t k = 0;
   while (!FStop) {
     const long long task = FNextTask.fetch_add(1);
-    if (task >= total) return;
-    while (task >= FTaskStart[k + 1]) ++k;
-    const long long sub = task - FTaskStart[k];
-    const int C = FPlan.strips[k].channelCount;
-    const long long forwardTasks = static_cast<long long>(FChunks[k]) * C;
-    if (sub < forwardTasks) {
-      // The slot must be free: every tile of the strip that used it done.
-      if (k >= static_cast<std::size_t>(FSlots)) {
-        const std::size_t old = k - FSlots;
-        const int oldTiles = static_cast<int>(FSeqStart[old + 1] - FSeqStart[old]);
-        if (!WaitFor([&] { return FTilesDone[old].load() == oldTiles; })) return;
-      }
-      Forward(w, static_cast<int>(k), static_cast<int>(sub / FChunks[k]), static_cast<int>(sub % FChunks[k]));
-      if (FFwdDone[k].fetch_add(1) + 1 == forwardTasks) Wake();
-    } else {
-      const long long t = sub - forwardTasks;
-      const long long seq = FSeqStart[k] + t;
-      if (!WaitFor([&] { return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing; }))
-        return;
-      const int slot = static_cast<int>(seq % FRing);
-      Tile(w, static_cast<int>(k), static_cast<int>(t / C), static_cast<int>(t % C),
-           FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N);
-      FReady[slot].store(seq + 1, std::memory_order_release);
-      const bool stripDone = FTilesDone[k].fetch_add(1) + 1 == FSeqStart[k + 1] - FSeqStart[k];
-      // The caller polls; it is woken only where waiting would show.
-      if (stripDone || FPlan.N >= 256 || seq + 1 == FSeqStart.back()) Wake();
-    }
+    if (task >= total || !RunTask(w, task, k)) return;
   }
+}
+
+bool TTileWalk::RunTask(TWorker& w, long long task, std::size_t& k) {
+  while (task >= FTaskStart[k + 1]) ++k;
+  const long long sub = task - FTaskStart[k];
+  const int C = FPlan.strips[k].channelCount;
+  const long long forwardTasks = static_cast<long long>(FChunks[k]) * C;
+  if (sub < forwardTasks) {
+    // The slot must be free: every tile of the strip that used it done.
+    if (k >= static_cast<std::size_t>(FSlots)) {
+      const std::size_t old = k - FSlots;
+      const int oldTiles = static_cast<int>(FSeqStart[old + 1] - FSeqStart[old]);
+      if (!WaitFor([&] { return FTilesDone[old].load() == oldTiles; })) return false;
+    }
+    Forward(w, static_cast<int>(k), static_cast<int>(sub / FChunks[k]), static_cast<int>(sub % FChunks[k]));
+    if (FFwdDone[k].fetch_add(1) + 1 == forwardTasks) Wake();
+    return true;
+  }
+  const long long t = sub - forwardTasks;
+  const long long seq = FSeqStart[k] + t;
+  if (!WaitFor([&] { return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing; }))
+    return false;
+  const int slot = static_cast<int>(seq % FRing);
+  Tile(w, static_cast<int>(k), static_cast<int>(t / C), static_cast<int>(t % C),
+       FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N);
+  FReady[slot].store(seq + 1, std::memory_order_release);
+  const bool stripDone = FTilesDone[k].fetch_add(1) + 1 == FSeqStart[k + 1] - FSeqStart[k];
+  // The caller polls; it is woken only where waiting would show.
+  if (stripDone || FPlan.N >= 256 || seq + 1 == FSeqStart.back()) Wake();
+  return true;
 }
 
 // The forward spectrum of kStrip columns of one strip and channel.

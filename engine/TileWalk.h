@@ -90,12 +90,15 @@ class TTileWalk {
   TTileWalk(const TTileWalk&) = delete;
   TTileWalk& operator=(const TTileWalk&) = delete;
 
-  // Starts the workers; throws std::system_error when not even one thread
-  // can be started.
+  // Starts the workers. When the system gives not even one thread, the
+  // calling thread computes the tiles itself inside WaitResult.
   void Start();
+  // True when Start got no worker thread.
+  bool OnCallingThread() const { return FOnCaller; }
   // The N x N levels (row by row) of result `seq` (the seq-th channel pass
   // of the plan's order), or null when it is not ready within `wait`.
-  // Valid until Release(seq). Calling thread only.
+  // Without workers it computes the tasks up to `seq` first. Valid until
+  // Release(seq). Calling thread only.
   const uint8_t* WaitResult(long long seq, std::chrono::microseconds wait);
   // Hands the buffer of result `seq` back; results are released in order.
   void Release(long long seq);
@@ -105,6 +108,9 @@ class TTileWalk {
  private:
   struct TWorker;  // per-thread scratch
   void Run(TWorker& w);
+  // Runs task `task` of the plan; false when the walk was stopped while it
+  // waited for a strip slot or a result buffer.
+  bool RunTask(TWorker& w, long long task, std::size_t& strip);
   bool WaitFor(const std::function<bool()>& ready);
   void Forward(TWorker& w, int strip, int channel, int chunk);
   void Tile(TWorker& w, int strip, int tile, int channel, uint8_t* levels);
@@ -127,6 +133,8 @@ class TTileWalk {
   std::atomic<long long> FNextTask{0};
   std::atomic<bool> FStop{false};
   std::atomic<int> FWaiting{0};  // workers asleep in WaitFor
+  bool FOnCaller = false;        // no worker: the caller runs the tasks
+  std::size_t FCallerStrip = 0;  // the caller's current strip then
   std::mutex FLock;
   std::condition_variable FWorkerCv, FCallerCv;
   std::vector<std::unique_ptr<TWorker>> FWorkers;

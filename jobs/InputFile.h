@@ -10,8 +10,7 @@
 #include <string>
 
 #include "PictureFiles.h"
-
-using TFilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+#include "SafeFile.h"
 
 // Opens `path` for binary reading and gives its size. Throws PictureError
 // when it cannot be opened or is not a regular file (a folder, a device).

@@ -7,7 +7,7 @@
 
 #include "PictureFiles.h"
 
-TOrvaloJobs::TOrvaloJobs(IJobHost& host) : TEyeEngine(host), FHost(host) {}
+TOrvaloJobs::TOrvaloJobs(IJobHost& host) : TEyeEngine(host, ReadMaskFile), FHost(host) {}
 
 void TOrvaloJobs::BitBtn2Click() {
   if (FRunning) {
@@ -59,10 +59,7 @@ void TOrvaloJobs::EndJob() {
   FCancel = false;
   FHost.SetTrayAnimate(false);
   FHost.SetTrayHint("Orvalo");
-  FreeMatrix(FTileSpectrum);
-  FreeMatrix(FEyeSpectrum);
-  FreeMatrix(FWorkRe);
-  FreeMatrix(FWorkIm);
+  FreeMatrices();
   FDstBitmap.reset();
   FSrcBitmap.reset();
   FHost.SetInputsEnabled(true);
@@ -82,7 +79,7 @@ void TOrvaloJobs::RunJob() {
 
 void TOrvaloJobs::RunVideoJob(const std::string&) { FailJob("Unable to open file"); }
 
-bool TOrvaloJobs::LoadMaskPicture(const std::string& path, Bitmap24& out) {
+bool ReadMaskFile(const std::string& path, Bitmap24& out) {
   try {
     out = ReadBmpFile(path);
     return true;

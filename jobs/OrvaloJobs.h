@@ -14,6 +14,7 @@
 
 class TOrvaloJobs : public TEyeEngine {
  public:
+  // `host` must outlive the jobs. Eye masks are read as BMP files.
   explicit TOrvaloJobs(IJobHost& host);
 
   // How the last job ended; TJobEnd::None before the first job. Set by
@@ -52,8 +53,6 @@ class TOrvaloJobs : public TEyeEngine {
 
   // The video branch of RunJob. Without a video road: "Unable to open file".
   virtual void RunVideoJob(const std::string& inputName);
-  // Eye mask pictures are BMP files.
-  bool LoadMaskPicture(const std::string& path, Bitmap24& out) override;
 
  private:
   // The picture job with the given reader (which throws PictureError).
@@ -70,6 +69,10 @@ class TOrvaloJobs : public TEyeEngine {
   // Size check, transform, output and the closing texts of a picture job.
   void FinishPictureJob(const Bitmap24& picture, double jobStart);
 };
+
+// Reads the BMP file at `path` into `out`; false when it cannot be read.
+// The engine's eye mask reader.
+bool ReadMaskFile(const std::string& path, Bitmap24& out);
 
 // Where the eye masks are: the executable's folder when it holds them, else
 // the installed data folder (share/orvalo/), else the executable's folder.

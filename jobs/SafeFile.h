@@ -3,7 +3,11 @@
 // folder, then rename over the target. A failed or abandoned write removes
 // the temporary file and leaves any existing target untouched.
 #include <cstdio>
+#include <memory>
 #include <string>
+
+// A stdio stream that closes with its owner.
+using TFilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 class TSafeFile {
  public:

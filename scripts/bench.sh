@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the speed benchmarks (Release) and runs them: tile transforms per
-# second against the straightforward path (and FFTW when libfftw3-dev is
-# installed), whole pictures against the straightforward path, and the peak
+# second against the literal column transform (and FFTW when libfftw3-dev is
+# installed), whole pictures against the tile-by-tile form, and the peak
 # memory of a 1920 x 1080 colour job. Prints markdown tables and writes
 # them to $BUILD_DIR/bench-results.md.
 #
@@ -31,10 +31,10 @@ tiles_table() {
         t[name, N] = $4 / 1000.0; sizes[N] = 1;   # cpu_time ns -> us
       }
       END {
-        print "| N | engine us | avx2 us | sse2 us | straightforward us | speed-up | FFTW best us | engine / FFTW | FFTW on engine layout us |";
+        print "| N | engine us | avx2 us | sse2 us | column by column us | speed-up | FFTW best us | engine / FFTW | FFTW on engine layout us |";
         print "|---:|---:|---:|---:|---:|---:|---:|---:|---:|";
         for (N = 64; N <= 1024; N *= 2) {
-          e = t["BM_EngineTile/best", N]; r = t["BM_ReferenceTile", N];
+          e = t["BM_EngineTile/best", N]; r = t["BM_ColumnTile", N];
           f = t["BM_FftwTile/columns_contiguous", N]; g = t["BM_FftwTile/engine_layout", N];
           printf "| %d | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %s |\n", N, e,
             t["BM_EngineTile/avx2", N], t["BM_EngineTile/sse2", N], r, r / e,

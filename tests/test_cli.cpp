@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "PictureFiles.h"
-#include "ReferenceEngine.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +54,7 @@ TEST_F(Cli, ProcessesAPictureWithTheChosenSettings) {
   const TCommandResult again = RunCli("--eye 8 --color --no-cross " + dir + "in.bmp " + dir + "out2.bmp");
   ASSERT_EQ(again.status, 0);
   EXPECT_NE(again.output.find("Wrote " + dir + "out2.bmp"), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(dir + "out.bmp"), ReadFileBytes(dir + "out2.bmp"));
+  EXPECT_EQ(FileBytes(dir + "out.bmp"), FileBytes(dir + "out2.bmp"));
 }
 
 // --masks points at another folder; one without mask files gives the
@@ -65,7 +64,7 @@ TEST_F(Cli, MaskFolderOption) {
   WriteBmpFile(picture, dir + "in.bmp");
   const TCommandResult r = RunCli("--quiet --no-cross --masks " + dir + " " + dir + "in.bmp " + dir + "out.bmp");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(ReadBmpFile(dir + "out.bmp"), ReferenceProcessImage(picture, Bitmap24(), {true, false, 1}));
+  EXPECT_EQ(FirstDifference(ReadBmpFile(dir + "out.bmp"), ByTiles(picture, -1, {true, false, 1})), "");
 }
 
 TEST_F(Cli, FailuresAndRefusalsExitWithOne) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "PictureFiles.h"
 
 namespace {
@@ -37,11 +38,6 @@ std::vector<fs::path> CorpusFiles() {
   return files;
 }
 
-std::vector<uint8_t> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct TTally {
   int pictures = 0;
   int messages = 0;
@@ -49,7 +45,7 @@ struct TTally {
 
 // Runs `read` on one file and checks how it ended; counts the outcome.
 void ReadOne(Reader read, const fs::path& path, TTally& tally) {
-  const std::vector<uint8_t> bytes = Bytes(path);
+  const auto bytes = FileBytes<std::vector<uint8_t>>(path.string());
   const auto start = std::chrono::steady_clock::now();
   try {
     const Bitmap24 picture = read(bytes.data(), bytes.size());

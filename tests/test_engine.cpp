@@ -4,30 +4,17 @@
 
 #include <cmath>
 
+#include "EngineSupport.h"
 #include "EyeEngine.h"
-#include "OrvaloCore.h"
-#include "ReferenceEngine.h"
-#include "TestSupport.h"
 
 namespace {
 
 struct Engine {
-  TRecordingHost host;
-  TOrvaloCore core{host};  // the engine with the jobs' mask reader
+  TEngineRecordingHost host;
+  TTestEngine core{host};
   Engine() { core.FPumpBudget = std::chrono::microseconds(0); }
-  // Runs ProcessImage the way the jobs do: both bitmaps hold the picture.
-  Bitmap24 Process(const Bitmap24& picture) {
-    core.FSrcBitmap = std::make_unique<Bitmap24>(picture);
-    core.FDstBitmap = std::make_unique<Bitmap24>(picture);
-    core.ProcessImage(core.FSrcBitmap.get());
-    return *core.FDstBitmap;
-  }
-  void EndJob() {
-    core.FreeMatrix(core.FTileSpectrum);
-    core.FreeMatrix(core.FEyeSpectrum);
-    core.FreeMatrix(core.FWorkRe);
-    core.FreeMatrix(core.FWorkIm);
-  }
+  Bitmap24 Process(const Bitmap24& picture) { return core.Process(picture); }
+  void EndJob() { core.FreeMatrices(); }
 };
 
 TEST(TileSize, ByShorterSide) {
@@ -52,7 +39,7 @@ TEST(TileStep, ByLevelWithMendedExtremes) {
 TEST(ProcessImage, TooSmallFrameShowsMessageAndKeepsDestination) {
   Engine e;
   const Bitmap24 picture = TestPicture(3, 100);
-  EXPECT_EQ(e.Process(picture), picture);
+  EXPECT_EQ(FirstDifference(e.Process(picture), picture), "");
   EXPECT_EQ(e.host.Messages, std::vector<std::string>{"Frame too small!"});
   EXPECT_FALSE(e.core.FSum[0]);
   EXPECT_FALSE(e.core.FTileSpectrum);
@@ -70,7 +57,6 @@ TEST(ProcessImage, WalkWithoutCrossFramesCoversRowsTwiceWhereTilesOverlap) {
     if (corners.empty() || corners.back() != std::make_pair(e.core.FTileX, e.core.FTileY))
       corners.emplace_back(e.core.FTileX, e.core.FTileY);
   };
-  struct CountingHost {};
   e.Process(TestPicture(640, 480));
   ASSERT_EQ(corners.size(), 20u);
   EXPECT_EQ(corners[3], std::make_pair(0, 352));
@@ -85,9 +71,9 @@ TEST(ProcessImage, WalkWithoutCrossFramesCoversRowsTwiceWhereTilesOverlap) {
 
 // Counts per pixel, read while the planes still exist (the last progress
 // report comes before the composition).
-class PlaneProbeHost : public TRecordingHost {
+class PlaneProbeHost : public TEngineRecordingHost {
  public:
-  TEyeEngine* core = nullptr;
+  TTestEngine* core = nullptr;
   std::vector<uint32_t> count0, sum0;
   bool plane1Touched = false;
   void TileProgress(long long done, long long total) override {
@@ -103,7 +89,7 @@ TEST(ProcessImage, GrayPlanesCountEveryLevelOfEveryTile) {
   PlaneProbeHost host;
   host.FRecord = false;
   host.Settings.cb3 = false;
-  TOrvaloCore core(host);
+  TTestEngine core(host);
   host.core = &core;
   core.FSrcBitmap = std::make_unique<Bitmap24>(TestPicture(640, 480));
   core.FDstBitmap = std::make_unique<Bitmap24>(640, 480);
@@ -193,7 +179,7 @@ TEST(EyeMask, MissingFileActsAsWhiteMask) {
   Engine w;
   w.host.Masks = "/nonexistent/";
   const Bitmap24 picture = TestPicture(140, 130, 9);
-  EXPECT_EQ(w.Process(picture), ReferenceProcessImage(picture, Bitmap24(), {}));
+  EXPECT_EQ(FirstDifference(w.Process(picture), ByTiles(picture, -1)), "");
 }
 
 TEST(EyeMask, UnselectedEyeUsesTheFirstMaskAndEachJobItsOwn) {
@@ -203,12 +189,12 @@ TEST(EyeMask, UnselectedEyeUsesTheFirstMaskAndEachJobItsOwn) {
   const Bitmap24 unselected = e.Process(picture);
   e.EndJob();
   e.host.Settings.ComboBox1 = 0;
-  EXPECT_EQ(e.Process(picture), unselected);
+  EXPECT_EQ(FirstDifference(e.Process(picture), unselected), "");
   e.EndJob();
   e.host.Settings.ComboBox1 = 6;
   const Bitmap24 flower = e.Process(picture);
   EXPECT_FALSE(flower == unselected);
-  EXPECT_EQ(flower, ReferenceProcessImage(picture, LoadTestMask(6), {}));
+  EXPECT_EQ(FirstDifference(flower, ByTiles(picture, 6)), "");
 }
 
 TEST(Filter, ApplyEyeFactorCases) {
@@ -307,13 +293,13 @@ TEST(ProcessImage, AbortStopsTheWalkAndFreesThePlanes) {
   EXPECT_LT(e.host.Pumps, 2100);
   EXPECT_FALSE(e.core.FSum[0]);
   EXPECT_FALSE(e.core.FCount[0]);
-  const Bitmap24 reference = ReferenceProcessImage(picture, LoadTestMask(0), {});
+  const Bitmap24 reference = ByTiles(picture, 0);
   EXPECT_FALSE(aborted == reference);
   // The next job starts with fresh planes and gives the full result.
   e.EndJob();
   e.core.FCancel = false;
   e.host.OnPump = nullptr;
-  EXPECT_EQ(e.Process(picture), reference);
+  EXPECT_EQ(FirstDifference(e.Process(picture), reference), "");
 }
 
 // The engine against the straightforward path, byte for byte, across tile
@@ -324,9 +310,9 @@ struct GridCase {
   int level;
 };
 
-class AgainstReference : public ::testing::TestWithParam<GridCase> {};
+class AgainstTileByTile : public ::testing::TestWithParam<GridCase> {};
 
-TEST_P(AgainstReference, SameBytes) {
+TEST_P(AgainstTileByTile, SameBytes) {
   const GridCase c = GetParam();
   Engine e;
   e.host.FRecord = false;
@@ -336,7 +322,7 @@ TEST_P(AgainstReference, SameBytes) {
   e.host.Settings.ComboBox1 = 2;
   const Bitmap24 picture = TestPicture(c.w, c.h, c.w * 31 + c.h);
   const Bitmap24 out = e.Process(picture);
-  EXPECT_EQ(FirstDifference(out, ReferenceProcessImage(picture, LoadTestMask(2), {c.gray, c.cross, c.level})), "");
+  EXPECT_EQ(FirstDifference(out, ByTiles(picture, 2, {c.gray, c.cross, c.level})), "");
   EXPECT_EQ(e.core.FChannel, c.gray ? -1 : 2);
 }
 
@@ -355,7 +341,7 @@ std::vector<GridCase> Grid() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, AgainstReference, ::testing::ValuesIn(Grid()),
+INSTANTIATE_TEST_SUITE_P(Grid, AgainstTileByTile, ::testing::ValuesIn(Grid()),
                          [](const auto& info) {
                            const GridCase& c = info.param;
                            return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +

@@ -7,7 +7,6 @@
 
 #include "OrvaloCore.h"
 #include "PictureFiles.h"
-#include "ReferenceEngine.h"
 #include "TestSupport.h"
 #include "TimeText.h"
 
@@ -17,7 +16,7 @@ namespace {
 
 struct Job {
   TRecordingHost host;
-  TOrvaloCore core{host};
+  TTestCore core{host};
   std::string dir = MakeTempDir();
   Job() { core.FPumpBudget = std::chrono::microseconds(0); }
   ~Job() { fs::remove_all(dir); }
@@ -47,7 +46,7 @@ TEST(PictureJob, BmpInBmpOutEqualsTheReferenceAndReportsCompletion) {
   j.Run(j.dir + "in.bmp", j.dir + "out.BMP");
   j.ExpectIdle();
   EXPECT_TRUE(j.host.Messages.empty());
-  EXPECT_EQ(ReadBmpFile(j.dir + "out.BMP"), ReferenceProcessImage(picture, LoadTestMask(0), {true, true, 4}));
+  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "out.BMP"), ByTiles(picture, 0, {true, true, 4})), "");
 
   EXPECT_EQ(j.host.Panels[3], "Bitmap");
   EXPECT_EQ(j.host.Label1, "Complete");
@@ -81,8 +80,7 @@ TEST(PictureJob, JpegInputRunsByExtensionInAnyCaseAndColourWorks) {
   j.ExpectIdle();
   ASSERT_TRUE(j.host.Messages.empty());
   const Bitmap24 decoded = ReadJpegFile(j.dir + "in.Jpg");
-  EXPECT_EQ(ReadBmpFile(j.dir + "out.bmp"),
-            ReferenceProcessImage(decoded, LoadTestMask(0), {false, false, 1}));
+  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "out.bmp"), ByTiles(decoded, 0, {false, false, 1})), "");
 }
 
 TEST(PictureJob, OutputKindFollowsTheOutputNameOnly) {
@@ -91,7 +89,7 @@ TEST(PictureJob, OutputKindFollowsTheOutputNameOnly) {
   j.host.Settings.cb3 = false;
   for (const std::string out : {"out.avi", "out", "out.jpeg"}) {
     j.Run(j.dir + "in.bmp", j.dir + out);
-    const std::string bytes = ReadFileBytes(j.dir + out);
+    const std::string bytes = FileBytes(j.dir + out);
     ASSERT_GE(bytes.size(), 3u) << out;
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF") << out;
   }
@@ -128,8 +126,7 @@ TEST(PictureJob, AbortStillWritesTheOutputAndReportsComplete) {
   // The next Start runs normally: FCancel was cleared.
   j.host.OnPump = nullptr;
   j.Run(j.dir + "in.bmp", j.dir + "out2.bmp");
-  EXPECT_EQ(ReadBmpFile(j.dir + "out2.bmp"),
-            ReferenceProcessImage(ReadBmpFile(j.dir + "in.bmp"), LoadTestMask(0), {}));
+  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "out2.bmp"), ByTiles(ReadBmpFile(j.dir + "in.bmp"), 0, {})), "");
 }
 
 TEST(JobControl, ClicksWhileRunningOnlyAbort) {
@@ -188,8 +185,7 @@ TEST(JobControl, SecondJobUsesItsOwnEyeAndTileSize) {
   j.host.Settings.ComboBox1 = 9;
   j.Run(j.dir + "small.bmp", j.dir + "b.bmp");
   EXPECT_EQ(j.core.FTileSize, 64);
-  EXPECT_EQ(ReadBmpFile(j.dir + "b.bmp"),
-            ReferenceProcessImage(TestPicture(130, 140), LoadTestMask(9), {true, false, 1}));
+  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "b.bmp"), ByTiles(TestPicture(130, 140), 9, {true, false, 1})), "");
 }
 
 TEST(TimeText, DurationsShowAsATimeOfDayWithoutDays) {

@@ -20,6 +20,7 @@
 // jpeglib.h wants FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include "FileBytes.h"
 #include "PictureFiles.h"
 #include "SafeFile.h"
 
@@ -142,15 +143,6 @@ Bitmap24 Picture(const std::vector<std::vector<uint32_t>>& rows) {
 }
 
 Bitmap24 ReadBmp(const Bytes& b) { return ReadBmpMemory(b.data(), b.size()); }
-
-Bytes FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void PutFile(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
 
 // The message of the PictureError that `read` throws, or a note that none came.
 template <class F>
@@ -414,7 +406,7 @@ TEST_F(PictureFiles, ReadBmpFileNamesThePathInItsMessages) {
   const std::string missing = Dir + "missing.bmp";
   EXPECT_EQ(ErrorOf([&] { ReadBmpFile(missing); }), "Cannot open " + missing + ": No such file or directory");
   EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir); }), "Not a file: " + Dir);
-  PutFile(Dir + "short.bmp", {'B', 'M', 1, 2});
+  WriteBytes<Bytes>(Dir + "short.bmp", {'B', 'M', 1, 2});
   EXPECT_EQ(ErrorOf([&] { ReadBmpFile(Dir + "short.bmp"); }), "BMP file is truncated: " + Dir + "short.bmp");
 }
 
@@ -423,7 +415,7 @@ TEST_F(PictureFiles, ReadBmpFileNamesThePathInItsMessages) {
 TEST_F(PictureFiles, WriteBmpFileLaysOutHeadersAndRows) {
   const Bitmap24 picture = Picture({{0x010203, 0x040506, 0x070809}, {0x0A0B0C, 0x0D0E0F, 0x101112}});
   WriteBmpFile(picture, Dir + "a.bmp");
-  const Bytes b = FileBytes(Dir + "a.bmp");
+  const Bytes b = FileBytes<Bytes>(Dir + "a.bmp");
   ASSERT_EQ(b.size(), 54u + 2 * 12);  // 3 pixels take 9 bytes, padded to 12
   TBytes headers;
   headers.U8('B').U8('M').U32(78).U32(0).U32(54);  // file size, reserved, offset of the rows
@@ -529,7 +521,7 @@ TEST_F(PictureFiles, WriteJpegFileIsBaselineWithQuality70Tables) {
       99, 99, 99, 99, 99, 99, 99, 99};
   // clang-format on
   WriteJpegFile(Sample(40, 24), Dir + "q.jpg");
-  const Bytes b = FileBytes(Dir + "q.jpg");
+  const Bytes b = FileBytes<Bytes>(Dir + "q.jpg");
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -587,7 +579,7 @@ TEST(JpegReader, CmykJpegConvertsWithAdobeInversion) {
 
 TEST_F(PictureFiles, TruncatedJpegStillGivesAPicture) {
   WriteJpegFile(Sample(64, 64), Dir + "t.jpg");
-  const Bytes whole = FileBytes(Dir + "t.jpg");
+  const Bytes whole = FileBytes<Bytes>(Dir + "t.jpg");
   const Bytes half(whole.begin(), whole.begin() + whole.size() / 2);
   const Bitmap24 p = ReadJpeg(half);
   EXPECT_EQ(p.Width(), 64);
@@ -596,7 +588,7 @@ TEST_F(PictureFiles, TruncatedJpegStillGivesAPicture) {
 
 TEST_F(PictureFiles, JpegReaderRefusesWithAMessage) {
   WriteJpegFile(Sample(16, 16), Dir + "s.jpg");
-  const Bytes small = FileBytes(Dir + "s.jpg");
+  const Bytes small = FileBytes<Bytes>(Dir + "s.jpg");
   WriteBmpFile(Sample(), Dir + "s.bmp");
   struct Case {
     const char* name;
@@ -606,7 +598,7 @@ TEST_F(PictureFiles, JpegReaderRefusesWithAMessage) {
   const Case cases[] = {
       {"empty", {}, "Empty input file"},
       {"garbage", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "Not a JPEG file"},
-      {"a BMP", FileBytes(Dir + "s.bmp"), "Not a JPEG file"},
+      {"a BMP", FileBytes<Bytes>(Dir + "s.bmp"), "Not a JPEG file"},
       {"headers cut off", Bytes(small.begin(), small.begin() + 100), "Cannot read JPEG picture"},
       {"65000 x 65000", WithJpegSize(small, 65000, 65000),
        "Picture too large: 65000 x 65000 pixels (limit 128 megapixels)"},
@@ -621,7 +613,7 @@ TEST_F(PictureFiles, JpegReaderRefusesWithAMessage) {
   const std::string missing = Dir + "missing.jpg";
   EXPECT_EQ(ErrorOf([&] { ReadJpegFile(missing); }),
             "Cannot open " + missing + ": No such file or directory");
-  PutFile(Dir + "bad.jpg", {'x', 'y', 'z'});
+  WriteBytes<Bytes>(Dir + "bad.jpg", {'x', 'y', 'z'});
   EXPECT_NE(ErrorOf([&] { ReadJpegFile(Dir + "bad.jpg"); }).find(": " + Dir + "bad.jpg"), std::string::npos);
 }
 
@@ -645,7 +637,7 @@ TEST_F(PictureFiles, WritePictureChoosesByExtension) {
       {"f.avi", false}, {"g.mpg", false}, {"h", false},    {"i.bmp.jpg", false}, {"j.jpg.bmp", true}};
   for (const auto& [name, bmp] : cases) {
     WritePicture(Sample(), Dir + name);
-    const Bytes b = FileBytes(Dir + name);
+    const Bytes b = FileBytes<Bytes>(Dir + name);
     ASSERT_GE(b.size(), 3u) << name;
     if (bmp)
       EXPECT_TRUE(b[0] == 'B' && b[1] == 'M') << name;
@@ -696,14 +688,14 @@ TEST_F(PictureFiles, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
   fs::create_directory(Dir + "folder.bmp");
   for (const std::string name : {"keep.bmp", "keep.jpg"}) {
     SCOPED_TRACE(name);
-    PutFile(Dir + name, old);
+    WriteBytes(Dir + name, old);
     std::string message;
     {
       TFileSizeLimit limit(1000);  // the picture below takes about 30 KB
       message = ErrorOf([&] { WritePicture(Sample(100, 100), Dir + name); });
     }
     EXPECT_NE(message.find("Cannot write " + Dir + name), std::string::npos) << message;
-    EXPECT_EQ(FileBytes(Dir + name), old);
+    EXPECT_EQ(FileBytes<Bytes>(Dir + name), old);
   }
   // A target that is a folder: the rename fails after all data is written.
   EXPECT_NE(ErrorOf([&] { WriteBmpFile(Sample(), Dir + "folder.bmp"); }).find("Is a directory"),
@@ -717,7 +709,7 @@ TEST_F(PictureFiles, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
 }
 
 TEST_F(PictureFiles, ReplacedFileGetsUmaskPermissions) {
-  PutFile(Dir + "r.bmp", {'o', 'l', 'd'});
+  WriteBytes<Bytes>(Dir + "r.bmp", {'o', 'l', 'd'});
   fs::permissions(Dir + "r.bmp", fs::perms::owner_read | fs::perms::owner_write);
   WriteBmpFile(Sample(), Dir + "r.bmp");
   const mode_t mask = umask(0);
@@ -742,5 +734,5 @@ TEST_F(PictureFiles, SafeFileRemovesItsTemporaryUnlessCommitted) {
     file.Commit();
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.bmp"});
-  EXPECT_EQ(FileBytes(Dir + "out.bmp"), (Bytes{'d', 'a', 't', 'a'}));
+  EXPECT_EQ(FileBytes<Bytes>(Dir + "out.bmp"), (Bytes{'d', 'a', 't', 'a'}));
 }

@@ -1,4 +1,4 @@
-// The engine's parallel, vectorised walk against the straightforward path,
+// The engine's parallel, vectorised walk against the tile-by-tile form,
 // byte for byte: tile sides 4 ... 1024, gray and colour, abutting and every
 // Cross Frames level, 1, 2, 3 and 8 worker threads, and every instruction
 // set this processor offers.
@@ -7,29 +7,24 @@
 #include <cstring>
 #include <random>
 
+#include "EngineSupport.h"
 #include "EyeEngine.h"
 #include "FFT.h"
-#include "OrvaloCore.h"
-#include "ReferenceEngine.h"
 #include "StripKernels.h"
-#include "TestSupport.h"
 
 namespace {
 
 Bitmap24 RunEngine(const Bitmap24& picture, bool gray, bool cross, int level, int threads, int eye = 4) {
-  TRecordingHost host;
+  TEngineRecordingHost host;
   host.FRecord = false;
   host.Settings = {};
   host.Settings.cb2 = gray;
   host.Settings.cb3 = cross;
   host.Settings.TrackBar2 = level;
   host.Settings.ComboBox1 = eye;
-  TOrvaloCore core(host);
+  TTestEngine core(host);
   core.FThreads = threads;
-  core.FSrcBitmap = std::make_unique<Bitmap24>(picture);
-  core.FDstBitmap = std::make_unique<Bitmap24>(picture);
-  core.ProcessImage(core.FSrcBitmap.get());
-  return *core.FDstBitmap;
+  return core.Process(picture);
 }
 
 struct SpeedCase {
@@ -38,13 +33,13 @@ struct SpeedCase {
   int level;
 };
 
-class FastAgainstReference : public ::testing::TestWithParam<SpeedCase> {};
+class FastAgainstTileByTile : public ::testing::TestWithParam<SpeedCase> {};
 
-// One reference run per case, every thread count against it.
-TEST_P(FastAgainstReference, SameBytesForEveryThreadCount) {
+// One tile-by-tile run per case, every thread count against it.
+TEST_P(FastAgainstTileByTile, SameBytesForEveryThreadCount) {
   const SpeedCase c = GetParam();
   const Bitmap24 picture = TestPicture(c.w, c.h, c.w * 7 + c.h + c.level);
-  const Bitmap24 reference = ReferenceProcessImage(picture, LoadTestMask(4), {c.gray, c.cross, c.level});
+  const Bitmap24 reference = ByTiles(picture, 4, {c.gray, c.cross, c.level});
   for (const int threads : {1, 2, 3, 8})
     EXPECT_EQ(FirstDifference(RunEngine(picture, c.gray, c.cross, c.level, threads), reference), "")
         << threads << " threads";
@@ -60,7 +55,7 @@ std::vector<SpeedCase> Cases() {
       cases.push_back({w, h, gray, false, 0});
       for (int level = 0; level < 6; ++level) {
         const bool big = w > 100;
-        if (level == 0 && big) continue;                 // the reference takes too long
+        if (level == 0 && big) continue;                 // the tile-by-tile form takes too long
         if (level < 3 && w > 200 && (!gray || level < 2)) continue;
         cases.push_back({w, h, gray, true, level});
       }
@@ -74,7 +69,7 @@ std::vector<SpeedCase> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, FastAgainstReference, ::testing::ValuesIn(Cases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Grid, FastAgainstTileByTile, ::testing::ValuesIn(Cases()), [](const auto& info) {
   const SpeedCase& c = info.param;
   return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +
          (c.cross ? "_level" + std::to_string(c.level) : "_abutting");
@@ -84,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Grid, FastAgainstReference, ::testing::ValuesIn(Cases()
 // tile transform itself.
 TEST(InstructionSets, EveryBuildGivesTheSameBits) {
   const Bitmap24 picture = TestPicture(150, 140, 5);
-  const Bitmap24 reference = ReferenceProcessImage(picture, LoadTestMask(4), {false, true, 4});
+  const Bitmap24 reference = ByTiles(picture, 4, {false, true, 4});
   int tried = 0;
-  for (const char* name : {"avx512", "avx2", "sse2"}) {
+  for (const char* name : {"avx512", "avx2", "sse2", "portable"}) {
     const TStripKernels* k = StripKernelsNamed(name);
     if (!k) continue;
     ++tried;
@@ -107,7 +102,6 @@ TEST(InstructionSets, EveryBuildGivesTheSameBits) {
   }
   ForceStripKernels(nullptr);
   EXPECT_GE(tried, 1);
-  EXPECT_STREQ(StripKernelsNamed("sse2")->Name, "sse2");
 }
 
 }  // namespace

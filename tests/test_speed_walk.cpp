@@ -4,10 +4,8 @@
 
 #include <thread>
 
+#include "EngineSupport.h"
 #include "EyeEngine.h"
-#include "OrvaloCore.h"
-#include "ReferenceEngine.h"
-#include "TestSupport.h"
 #include "TileWalk.h"
 
 namespace {
@@ -36,7 +34,7 @@ TEST(WalkPlan, AbuttingKeepsTheSequentialOrderOverlappingGoesByTileRows) {
 }
 
 // Records every host call with the thread it came on.
-class ThreadCheckingHost : public TRecordingHost {
+class ThreadCheckingHost : public TEngineRecordingHost {
  public:
   std::thread::id owner = std::this_thread::get_id();
   int foreignCalls = 0;
@@ -44,11 +42,11 @@ class ThreadCheckingHost : public TRecordingHost {
   void Check() { foreignCalls += std::this_thread::get_id() != owner; }
   void ProcessMessages() override {
     Check();
-    TRecordingHost::ProcessMessages();
+    TEngineRecordingHost::ProcessMessages();
   }
   void SetL1(const std::string& text) override {
     Check();
-    TRecordingHost::SetL1(text);
+    TEngineRecordingHost::SetL1(text);
   }
   void PaintBox1Paint() override {
     Check();
@@ -67,7 +65,7 @@ TEST(ParallelWalk, HostIsOnlyCalledFromTheCallingThreadAndSeesEveryStripFinish) 
   host.Settings.cb2 = false;
   host.Settings.cb3 = true;
   host.Settings.TrackBar2 = 4;
-  TOrvaloCore core(host);
+  TTestEngine core(host);
   core.FPumpBudget = std::chrono::microseconds(0);
   core.FThreads = 3;
   const Bitmap24 picture = TestPicture(160, 150, 2);
@@ -92,17 +90,17 @@ TEST(ParallelWalk, HostIsOnlyCalledFromTheCallingThreadAndSeesEveryStripFinish) 
   for (const std::string& t : texts) restored += t == "l1: Restoring Image: Complete.";
   EXPECT_EQ(restored, 7 * 3);  // a tile row per channel
   EXPECT_EQ(core.FChannel, 2);
-  EXPECT_EQ(*core.FDstBitmap, ReferenceProcessImage(picture, LoadTestMask(0), {false, true, 4}));
+  EXPECT_EQ(FirstDifference(*core.FDstBitmap, ByTiles(picture, 0, {false, true, 4})), "");
 }
 
 // A slow calling thread: the workers fill every result buffer and sleep
 // until the caller hands buffers back; the walk must still finish with the
 // same bytes.
 TEST(ParallelWalk, WorkersWaitingForResultBuffersAreWokenByTheCaller) {
-  TRecordingHost host;
+  TEngineRecordingHost host;
   host.FRecord = false;
   host.Settings.TrackBar2 = 0;
-  TOrvaloCore core(host);
+  TTestEngine core(host);
   core.FPumpBudget = std::chrono::microseconds(0);
   core.FThreads = 3;
   long long pumps = 0;
@@ -113,7 +111,7 @@ TEST(ParallelWalk, WorkersWaitingForResultBuffersAreWokenByTheCaller) {
   core.FSrcBitmap = std::make_unique<Bitmap24>(picture);
   core.FDstBitmap = std::make_unique<Bitmap24>(picture);
   core.ProcessImage(core.FSrcBitmap.get());
-  EXPECT_EQ(*core.FDstBitmap, ReferenceProcessImage(picture, LoadTestMask(0), {true, true, 0}));
+  EXPECT_EQ(FirstDifference(*core.FDstBitmap, ByTiles(picture, 0, {true, true, 0})), "");
 }
 
 struct AbortCase {
@@ -129,11 +127,11 @@ class AbortDuringWalk : public ::testing::TestWithParam<AbortCase> {};
 // runs whole.
 TEST_P(AbortDuringWalk, StopsAtOnceAndFreesThePlanes) {
   const AbortCase c = GetParam();
-  TRecordingHost host;
+  TEngineRecordingHost host;
   host.FRecord = false;
   host.Settings.cb2 = c.gray;
   host.Settings.TrackBar2 = 3;
-  TOrvaloCore core(host);
+  TTestEngine core(host);
   core.FPumpBudget = std::chrono::microseconds(0);
   core.FThreads = c.threads;
   long long pumps = 0, pumpsAfterCancel = 0;
@@ -152,23 +150,29 @@ TEST_P(AbortDuringWalk, StopsAtOnceAndFreesThePlanes) {
     EXPECT_FALSE(core.FSum[k]);
     EXPECT_FALSE(core.FCount[k]);
   }
-  const Bitmap24 reference = ReferenceProcessImage(picture, LoadTestMask(0), {c.gray, true, 3});
+  const Bitmap24 reference = ByTiles(picture, 0, {c.gray, true, 3});
   EXPECT_NE(*core.FDstBitmap, reference);
 
-  core.FreeMatrix(core.FTileSpectrum);
-  core.FreeMatrix(core.FEyeSpectrum);
-  core.FreeMatrix(core.FWorkRe);
-  core.FreeMatrix(core.FWorkIm);
+  core.FreeMatrices();
   core.FCancel = false;
   host.OnPump = nullptr;
   core.FDstBitmap = std::make_unique<Bitmap24>(picture);
   core.ProcessImage(core.FSrcBitmap.get());
-  EXPECT_EQ(*core.FDstBitmap, reference);
+  EXPECT_EQ(FirstDifference(*core.FDstBitmap, reference), "");
+}
+
+void PrintTo(const AbortCase& c, std::ostream* os) {
+  *os << c.threads << " threads, cancel at pump " << c.cancelAtPump << (c.gray ? ", gray" : ", colour");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AbortDuringWalk,
                          ::testing::Values(AbortCase{2, 1, true}, AbortCase{2, 300, true},
                                            AbortCase{8, 1500, false}, AbortCase{3, 900, true},
-                                           AbortCase{1, 700, false}));
+                                           AbortCase{1, 700, false}),
+                         [](const auto& info) {
+                           const AbortCase& c = info.param;
+                           return std::to_string(c.threads) + "threads_pump" + std::to_string(c.cancelAtPump) +
+                                  (c.gray ? "_gray" : "_colour");
+                         });
 
 }  // namespace

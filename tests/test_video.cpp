@@ -7,7 +7,6 @@
 #include <regex>
 
 #include "OrvaloCore.h"
-#include "ReferenceEngine.h"
 #include "TestSupport.h"
 #include "VideoCodecs.h"
 #include "test_video_fixtures.h"
@@ -18,7 +17,7 @@ namespace {
 
 struct VideoJob {
   TRecordingHost host;
-  TOrvaloCore core{host};
+  TTestCore core{host};
   std::string dir = MakeTempDir();
   VideoJob() { core.FPumpBudget = std::chrono::microseconds(0); }
   ~VideoJob() { fs::remove_all(dir); }
@@ -52,7 +51,7 @@ struct VideoJob {
 // The little-endian dword at `offset` of the video stream header's data
 // ('strh' chunk of the "vids" stream) in the AVI file at `path`.
 uint32_t StreamHeaderField(const std::string& path, int offset) {
-  const std::string bytes = ReadFileBytes(path);
+  const std::string bytes = FileBytes(path);
   const std::size_t at = bytes.find("strh");
   if (at == std::string::npos || bytes.compare(at + 8, 4, "vids") != 0) return 0xFFFFFFFF;
   uint32_t v = 0;
@@ -60,7 +59,7 @@ uint32_t StreamHeaderField(const std::string& path, int offset) {
   return v;
 }
 
-Bitmap24 Expected(const Bitmap24& frame) { return ReferenceProcessImage(frame, LoadTestMask(0), {}); }
+Bitmap24 Expected(const Bitmap24& frame) { return ByTiles(frame, 0, {}); }
 
 TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
   VideoJob j;
@@ -80,7 +79,7 @@ TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
   EXPECT_EQ(out.width, 96);
   EXPECT_EQ(out.height, 80);
   ASSERT_EQ(out.frames.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(source, i))) << "frame " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(FirstDifference(out.frames[i], Expected(SourceFrame(source, i))), "") << "frame " << i;
 }
 
 TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) {
@@ -136,7 +135,7 @@ TEST(VideoJob, OnlyTheFirstVideoStreamIsProcessedWhereverItIs) {
     EXPECT_EQ(out.audioStreams, 0);
     ASSERT_EQ(out.frames.size(), 2u);
     EXPECT_EQ(out.width, 40);
-    EXPECT_TRUE(out.frames[1] == Expected(SourceFrame(small, 1)));
+    EXPECT_EQ(FirstDifference(out.frames[1], Expected(SourceFrame(small, 1))), "");
   }
 }
 
@@ -201,7 +200,7 @@ TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
     EXPECT_TRUE(j.host.Messages.empty());
     const TReadBack out = ReadBackVideo(j.dir + "out.avi");
     ASSERT_EQ(out.frames.size(), 2u);
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == Expected(SourceFrame(source, i)));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(FirstDifference(out.frames[i], Expected(SourceFrame(source, i))), "");
   }
 }
 
@@ -215,7 +214,7 @@ TEST(VideoJob, FramesSmallerThanTheTileAreWrittenUntransformed) {
   EXPECT_TRUE(j.Completed());
   const TReadBack out = ReadBackVideo(j.dir + "out.avi");
   ASSERT_EQ(out.frames.size(), 2u);
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(out.frames[i] == SourceFrame(source, i));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(FirstDifference(out.frames[i], SourceFrame(source, i)), "");
 }
 
 TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
@@ -306,7 +305,7 @@ TEST(VideoJob, AbortInTheMiddleLeavesAPlayableFileOfTheFramesBefore) {
   EXPECT_EQ(j.host.Entries("progress: ").back(), "progress: 2");
   const TReadBack out = ReadBackVideo(j.dir + "out.avi");
   ASSERT_EQ(out.frames.size(), 2u);
-  EXPECT_TRUE(out.frames[1] == Expected(SourceFrame(source, 1)));
+  EXPECT_EQ(FirstDifference(out.frames[1], Expected(SourceFrame(source, 1))), "");
   EXPECT_EQ(j.TempFiles(), 0);
 
   // The next job runs normally.

@@ -1,10 +1,7 @@
 // Test videos written through libavformat/libavcodec, and read back.
 #include "test_video_fixtures.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "FFmpegPtr.h"
@@ -83,7 +80,7 @@ void FillVideoFrame(TOutStream& s, AVFrame& frame, int i) {
   }
   s.scaler.reset(sws_getCachedContext(
       s.scaler.release(), s.source.width, s.source.height, AV_PIX_FMT_BGR24, s.source.width, s.source.height,
-      s.source.pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+      s.source.pixelFormat, kScaleFlags, nullptr, nullptr, nullptr));
   const uint8_t* src[4] = {picture.Bits(), nullptr, nullptr, nullptr};
   const int stride[4] = {int(picture.Stride()), 0, 0, 0};
   sws_scale(s.scaler.get(), src, stride, 0, s.source.height, frame.data, frame.linesize);
@@ -199,14 +196,4 @@ TReadBack ReadBackVideo(const std::string& path) {
     if (input.ConvertFrame(picture)) r.frames.push_back(std::move(picture));
   }
   return r;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
 }

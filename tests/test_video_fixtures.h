@@ -42,7 +42,3 @@ struct TReadBack {
 };
 // Reads `path` completely; an unreadable file gives streams == -1.
 TReadBack ReadBackVideo(const std::string& path);
-
-// Bytes of a file, and writing bytes back (for truncating and patching).
-std::string FileBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);

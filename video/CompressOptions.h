@@ -1,6 +1,7 @@
 #pragma once
 // The video output's compression options and the compressors on offer.
 #include <string>
+#include <vector>
 
 // One compressor that the video writer can drive, as offered for a choice.
 struct TCompressorInfo {
@@ -21,3 +22,11 @@ struct TCompressOptions {
   int dwBytesPerSecond = 0;         // data rate; 0: none, quality rules
   unsigned dwFlags = 0x0E;
 };
+
+// The compressors this machine's libavcodec really has among those the
+// writer knows (MPEG-4 part 2, Motion JPEG, FFV1, HuffYUV, Ut Video,
+// H.264 through libx264), in the order of a list, each one accepted by the
+// AVI muxer. Computed once; no host calls.
+const std::vector<TCompressorInfo>& AviCompressors();
+// Whether `fccHandler` names an offered compressor ("VIDS": the default).
+bool IsCompressorOffered(const std::string& fccHandler);

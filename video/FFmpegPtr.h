@@ -10,6 +10,11 @@ extern "C" {
 
 #include <memory>
 
+// Conversion flags of every swscale context: exact rounding and full
+// chroma interpolation, which also keeps swscale on paths that write no
+// byte beyond a row's pixels.
+inline constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+
 struct TInputFormatDeleter {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };

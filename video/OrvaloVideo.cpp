@@ -5,6 +5,8 @@
 #include <string>
 
 #include "PictureFiles.h"
+#include "VideoReader.h"
+#include "VideoWriter.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -107,7 +109,10 @@ bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
       end = FCurFrame + 1;
       FHost.SetProgressMax(end);
     }
-    if (FrameStep(input, end)) ++FCurFrame;
+    // A decoded frame takes its number even when it cannot be converted,
+    // so the key frames and the later numbers stay where they belong.
+    FrameStep(input, end);
+    ++FCurFrame;
   }
 }
 

@@ -8,30 +8,25 @@
 // once per frame (and the engine more often inside ProcessImage); Abort
 // arrives from inside a pump and raises FCancel, after which the output
 // is finished with the frames written so far.
+// Compiles without the FFmpeg libraries' headers: the reader and the
+// writer are only named here.
 #include <memory>
 #include <string>
 
+#include "BitmapInfoHeader.h"
+#include "CompressOptions.h"
 #include "OrvaloJobs.h"
 #include "VideoHost.h"
-#include "VideoReader.h"
-#include "VideoWriter.h"
+
+class TVideoInput;
+class TVideoOutput;
 
 class TOrvaloVideo : public TOrvaloJobs {
  public:
-  // Silences the FFmpeg libraries' own log for the whole process.
+  // `host` must outlive the job. Silences the FFmpeg libraries' own log for
+  // the whole process.
   explicit TOrvaloVideo(IVideoHost& host);
   ~TOrvaloVideo() override;
-
-  // ---- Video job state ----------------------------------------------------
-  int FCurFrame = 0;             // number of the frame being processed
-  double FElapsed = 0;           // time since Start after the last frame
-  TBitmapInfoHeader FStreamFormat;  // the video stream's format
-  TBitmapInfoHeader FOutFormat;     // what the compressor is handed
-  std::string FOutFileName;         // the output path as typed (Edit2)
-  TCompressOptions FCompressOptions;  // the options the output was made with
-  // The last video job finished an output file under FOutFileName (also
-  // after an abort); false when it made none. Reset when a video job starts.
-  bool FVideoSaved = false;
 
   // Walks the streams of `input` to the first video stream and runs its
   // pass: output prepared (the compressor choice included), every frame
@@ -45,18 +40,10 @@ class TOrvaloVideo : public TOrvaloJobs {
   // ---- Writer ---------------------------------------------------------------
   // Sets FOutFileName from Edit2 and creates the output for FOutFormat.
   void PrepareVideoOutput();
-  // Creates the file and its stream, asks the host for the compressor,
-  // makes the encoder and opens it for `format`. On any failure except a
-  // cancelled choice ("Error in AVISaveOptions", then the starting
-  // options) shows its message, makes nothing and returns false.
-  bool CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format);
   // With FCancel set: finishes the output, stops the tray animation and
   // sets the tray hint to "Orvalo"; `frame` is not written. Otherwise
   // writes `frame` as sample FCurFrame.
   void OutputVideoFrame(const Bitmap24& frame);
-  // Writes `frame` (FOutFormat's size), a key frame when FCurFrame is a
-  // multiple of 15. "Error in AVIStreamWrite!" when it cannot be written.
-  void WriteVideoFrame(const Bitmap24& frame);
   // Finishes the output (renamed from its temporary name to FOutFileName)
   // and releases it; nothing when none is open. A file that cannot be
   // finished is shown as a message and the old file of that name kept.
@@ -64,9 +51,31 @@ class TOrvaloVideo : public TOrvaloJobs {
   void CloseVideoOutput();
 
  protected:
+  // Creates the file and its stream, asks the host for the compressor,
+  // makes the encoder and opens it for `format`. On any failure except a
+  // cancelled choice ("Error in AVISaveOptions", then the starting
+  // options) shows its message, makes nothing and returns false. A name
+  // that is empty or an existing folder is refused ("Error in
+  // AVIFileCreate!").
+  bool CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format);
+  // Writes `frame` (FOutFormat's size), a key frame when FCurFrame is a
+  // multiple of 15. "Error in AVIStreamWrite!" when it cannot be written.
+  void WriteVideoFrame(const Bitmap24& frame);
+
   // The video layer's view of the host (the same object as the layers
   // below hold).
   IVideoHost& FHost;
+
+  // ---- Video job state ----------------------------------------------------
+  int FCurFrame = 0;                  // number of the frame being processed
+  double FElapsed = 0;                // time since Start after the last frame
+  TBitmapInfoHeader FStreamFormat;    // the video stream's format
+  TBitmapInfoHeader FOutFormat;       // what the compressor is handed
+  std::string FOutFileName;           // the output path as typed (Edit2)
+  TCompressOptions FCompressOptions;  // the options the output was made with
+  // The last video job finished an output file under FOutFileName (also
+  // after an abort); false when it made none. Reset when a video job starts.
+  bool FVideoSaved = false;
 
   // The video branch of the dispatch: "Unable to open file" when the
   // libraries cannot open `inputName`, else ProcessVideo.
@@ -78,7 +87,8 @@ class TOrvaloVideo : public TOrvaloJobs {
   // Decodes and processes frames until the stream's real end (true) or an
   // abort (false). `end` follows the real frame count.
   bool FrameLoop(TVideoInput& input, int& end);
-  // Steps 3..21 of one decoded frame. False when the frame was skipped.
+  // The steps of one decoded frame. False when the frame was skipped
+  // (it cannot be converted); it still takes its frame number.
   bool FrameStep(TVideoInput& input, int end);
   // The per-frame progress texts after the frame was written.
   void ReportFrame(int end, double frameStart);

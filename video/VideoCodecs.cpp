@@ -96,6 +96,8 @@ const AVCodec* FindCompressor(const std::string& fccHandler) {
   return nullptr;
 }
 
+bool IsCompressorOffered(const std::string& fccHandler) { return FindCompressor(fccHandler) != nullptr; }
+
 void ConfigureEncoder(AVCodecContext& context, const TCompressOptions& options,
                       AVDictionary** encoderOptions) {
   const TCompressorRow* row = FindRow(context.codec ? context.codec->name : "");

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FFmpegPtr.h"
 #include "CompressOptions.h"
+#include "FFmpegPtr.h"
 
 // The compressor that "VIDS" (the starting value, also kept when the
 // choice is cancelled) stands for: MPEG-4 part 2, always built into
@@ -15,12 +15,6 @@ inline constexpr const char* kDefaultCompressor = "mpeg4";
 
 // Every frame number divisible by this is written as a key frame.
 inline constexpr int kKeyFrameRule = 15;
-
-// The compressors this machine's libavcodec really has among those the
-// writer knows (MPEG-4 part 2, Motion JPEG, FFV1, HuffYUV, Ut Video,
-// H.264 through libx264), in the order of a list, each one accepted by the
-// AVI muxer. Computed once; no host calls.
-const std::vector<TCompressorInfo>& AviCompressors();
 
 // The encoder for an options record: "VIDS" is kDefaultCompressor; a name
 // that is not offered gives null.

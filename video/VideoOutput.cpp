@@ -2,6 +2,7 @@
 #include "OrvaloVideo.h"
 
 #include "VideoCodecs.h"
+#include "VideoWriter.h"
 
 void TOrvaloVideo::PrepareVideoOutput() {
   FOutFileName = FHost.JobSettings().Edit2;

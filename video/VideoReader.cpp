@@ -11,9 +11,6 @@ extern "C" {
 
 namespace {
 
-// Conversion flags: exact rounding and full chroma interpolation, which
-// also keeps swscale on paths that write no byte beyond a row's pixels.
-constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
 // Decoder errors in a row, with no packet fed between them, after which
 // the decoder counts as broken and the stream as over.
 constexpr int kMaxErrorsInRow = 64;

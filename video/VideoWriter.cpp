@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "VideoCodecs.h"
@@ -21,7 +23,7 @@ namespace {
 // at byte 36 of the chunk's data, dwQuality at 40). False when the file
 // cannot be reopened or has no such chunk.
 bool PatchStreamHeader(const std::string& path, uint32_t bufferSize, uint32_t quality) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "r+b"), std::fclose);
+  TFilePtr f(std::fopen(path.c_str(), "r+b"), std::fclose);
   if (!f) return false;
   std::vector<unsigned char> head(16384);
   head.resize(std::fread(head.data(), 1, head.size(), f.get()));
@@ -52,7 +54,8 @@ TVideoOutput::~TVideoOutput() {
 bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& format) {
   if (FFile || format.biWidth <= 0 || format.biHeight <= 0) return false;
   // No file name, or a folder's: nothing could be renamed into place.
-  if (fileName.empty() || fileName.back() == '/') return false;
+  std::error_code ec;
+  if (fileName.empty() || fileName.back() == '/' || std::filesystem::is_directory(fileName, ec)) return false;
   try {
     FFile = std::make_unique<TSafeFile>(fileName);
     FTarget = fileName;
@@ -103,7 +106,7 @@ bool TVideoOutput::SetFormat(const TBitmapInfoHeader& format) {
   if (av_frame_get_buffer(FFrame.get(), 0) < 0) return false;
   FScaler.reset(sws_getContext(
       format.biWidth, format.biHeight, AV_PIX_FMT_BGR24, FEncoder->width, FEncoder->height, FEncoder->pix_fmt,
-      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+      kScaleFlags, nullptr, nullptr, nullptr));
   FOpen = FScaler != nullptr;
   return FOpen;
 }
@@ -137,7 +140,6 @@ bool TVideoOutput::Write(const Bitmap24& frame, long long position, bool keyFram
   FFrame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   if (avcodec_send_frame(FEncoder.get(), FFrame.get()) < 0) return false;
   if (!Drain(false)) return false;
-  ++FFramesWritten;
   return true;
 }
 

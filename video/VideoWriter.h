@@ -14,10 +14,10 @@
 #include <string>
 
 #include "Bitmap24.h"
-#include "FFmpegPtr.h"
+#include "BitmapInfoHeader.h"
 #include "CompressOptions.h"
+#include "FFmpegPtr.h"
 #include "SafeFile.h"
-#include "VideoReader.h"
 
 class TVideoOutput {
  public:
@@ -30,7 +30,8 @@ class TVideoOutput {
 
   // Creates the temporary file beside `fileName` and the AVI stream for
   // frames of `format` (frame rectangle and buffer size from it). False
-  // when the folder cannot take the file or the muxer cannot be set up.
+  // when the name is empty or an existing folder, the folder cannot take
+  // the file or the muxer cannot be set up.
   bool Create(const std::string& fileName, const TBitmapInfoHeader& format);
   // Chooses and sets up the encoder named by `options`. False when Create
   // failed or the encoder is not on this machine.
@@ -53,8 +54,6 @@ class TVideoOutput {
   // it was. An output that never opened is dropped silently. Closing twice
   // does nothing the second time.
   std::string Close();
-  // Frames written so far.
-  long long FramesWritten() const { return FFramesWritten; }
 
  private:
   bool Drain(bool flushing);
@@ -70,7 +69,6 @@ class TVideoOutput {
   TSwsContextPtr FScaler;
   bool FOpen = false;
   bool FFailed = false;  // a write failed on the file itself
-  long long FFramesWritten = 0;
   uint32_t FBufferSize = 0;  // one uncompressed frame, for the stream header
   uint32_t FQuality = 0;     // the compression quality, for the stream header
 };

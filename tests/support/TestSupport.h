@@ -1,27 +1,22 @@
 #pragma once
-// Shared fixtures for the tests: pictures made by code, temporary folders,
-// and a recording host whose masks are the ones the build drew.
-#include <ostream>
+// Shared fixtures of the tests of the complete core: temporary folders,
+// file bytes, commands, a recording host whose masks are the ones the
+// build drew, and a test peer that opens the core's internals.
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "Bitmap24.h"
-#include "HeadlessHost.h"
+#include "EngineSupport.h"
+#include "FileBytes.h"
+#include "OrvaloCore.h"
+#include "RecordingHost.h"
 
-// A deterministic colourful picture: gradients, a disc and noise.
-Bitmap24 TestPicture(int width, int height, unsigned seed = 1);
-
-// A fresh empty folder under the test temp folder; removed by the caller
-// (or left for the OS to clean).
+// A fresh empty folder under the test temp folder, with a trailing '/';
+// removed by the caller (or left for the OS to clean).
 std::string MakeTempDir();
 
 // Path of the build's mask folder, with a trailing '/'.
 std::string TestMaskFolder();
-
-// The eye picture of type `eye` as the build drew it.
-Bitmap24 LoadTestMask(int eye);
-
-std::string ReadFileBytes(const std::string& path);
 
 // Runs a shell command line; its exit status (-1 when it did not exit
 // normally) and what it wrote to stdout and stderr together.
@@ -31,20 +26,53 @@ struct TCommandResult {
 };
 TCommandResult RunCommand(const std::string& commandLine);
 
-// A headless host that records every text; its masks are the build's.
-class TRecordingHost : public THeadlessHost {
+// Every call of the complete core, recorded; the masks are the build's.
+class TRecordingHost : public TRecordingOf<IVideoHost> {
  public:
-  TRecordingHost() {
-    FRecord = true;
-    Masks = TestMaskFolder();
-  }
-  // The recorded entries that start with `prefix`, in order.
-  std::vector<std::string> Entries(const std::string& prefix) const;
+  TRecordingHost() { Masks = TestMaskFolder(); }
+
+  std::string Label1 = "Time Left: Unknown";
+  std::string Panels[5] = {"00:00", "Left: 00:00", "Last: 00:00", "0/0", "Status: Unknown"};
+  int ProgressMax = 0;
+  int ProgressPosition = 0;
+  std::string BitBtn2Caption = "Start";
+  std::string TrayHint = "Orvalo";
+  bool TrayAnimate = false;
+  bool InputsEnabled = true;
+  // Answers the compression choice when set; unset, the starting values
+  // are accepted. Logged as "compressor: <fccHandler>" or "compressor:
+  // cancelled".
+  std::function<bool(TCompressOptions&, const std::vector<TCompressorInfo>&)> OnChooseCompressor;
+  // The frame numbers as the video job reports them: done, frames.
+  std::vector<std::pair<int, int>> Frames;
+
+  double Now() override;
+  std::string TimeToStr(double dateTime) override;
+  void SetLabel1(const std::string& text) override;
+  void SetStatusPanel(int panel, const std::string& text) override;
+  void SetProgressMax(int value) override;
+  void SetProgressPosition(int value) override;
+  void SetBitBtn2Caption(const std::string& text) override;
+  void SetTrayHint(const std::string& text) override;
+  void SetTrayAnimate(bool on) override;
+  void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
+  void SetInputsEnabled(bool enabled) override;
+  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
+  void FrameProgress(int done, int frames, double secondsLeft) override;
 };
 
-// Lets gtest show a picture as its size and first differing place rather
-// than raw bytes.
-void PrintTo(const Bitmap24& b, std::ostream* os);
-// "" when equal, else the first difference ("size 9x8 vs 9x9" or
-// "pixel (3, 1): 1c1c1c vs 1d1d1d").
-std::string FirstDifference(const Bitmap24& a, const Bitmap24& b);
+// The core with its internals opened for tests.
+class TTestCore : public TOrvaloCore {
+ public:
+  using TOrvaloCore::TOrvaloCore;
+  using TOrvaloCore::FCompressOptions;
+  using TOrvaloCore::FCurFrame;
+  using TOrvaloCore::FEyeSpectrum;
+  using TOrvaloCore::FOutOfMemory;
+  using TOrvaloCore::FPumpBudget;
+  using TOrvaloCore::FTileSize;
+  using TOrvaloCore::FTileSpectrum;
+  using TOrvaloCore::FVideoSaved;
+  using TOrvaloCore::FWorkIm;
+  using TOrvaloCore::FWorkRe;
+};

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -41,7 +40,7 @@ TAlignedDoubles GrayPlane(const Bitmap24& b, std::ptrdiff_t stride) {
     const uint8_t* p = b.ScanLine(y);
     double* row = g.data() + y * stride;
     for (int x = 0; x < b.Width(); ++x, p += 3)
-      row[x] = static_cast<double>(p[0] + p[1] + p[2]) * 0.3333333333333333;
+      row[x] = static_cast<double>(p[0] + p[1] + p[2]) * kGrayFactor;
   }
   return g;
 }
@@ -164,12 +163,7 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
     MemoryError();
     return;
   }
-  try {
-    walk->Start();
-  } catch (const std::system_error&) {
-    MemoryError();  // no thread to be had: the program cannot go on either
-    return;
-  }
+  walk->Start();
   CommitWalk(*walk, plan, !gray);
   walk->Stop();
 }

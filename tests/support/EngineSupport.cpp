@@ -1,0 +1,77 @@
+#include "EngineSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "EyeMasks.h"
+
+Bitmap24 TestPicture(int width, int height, unsigned seed) {
+  Bitmap24 b(width, height);
+  uint32_t state = seed * 2654435761u + 1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = int(state >> 27);  // 0..31
+      const double d = std::hypot(x - width * 0.6, y - height * 0.4);
+      const int r = (x * 255 / (width > 1 ? width - 1 : 1) + noise) & 255;
+      const int g = (y * 255 / (height > 1 ? height - 1 : 1) + 2 * noise) & 255;
+      const int bl = d < std::min(width, height) / 4.0 ? 230 : (x ^ y) & 255;
+      b.SetPixel(x, y, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(bl) << 16));
+    }
+  return b;
+}
+
+bool ReadDrawnMask(const std::string& path, Bitmap24& out) {
+  if (path.rfind(kDrawnMaskFolder, 0) != 0) return false;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  for (int i = 0; i < 12; ++i)
+    if (name == EyeFileName(i)) {
+      out = DrawEyeMask(i);
+      return true;
+    }
+  return false;
+}
+
+Bitmap24 TTestEngine::Process(const Bitmap24& picture, bool byTiles) {
+  FSrcBitmap = std::make_unique<Bitmap24>(picture);
+  FDstBitmap = std::make_unique<Bitmap24>(picture);
+  if (byTiles)
+    ProcessImageByTiles(FSrcBitmap.get());
+  else
+    ProcessImage(FSrcBitmap.get());
+  return *FDstBitmap;
+}
+
+Bitmap24 ByTiles(const Bitmap24& picture, int eye, const TTileSettings& settings) {
+  TEngineRecordingHost host;
+  host.FRecord = false;
+  host.Settings.ComboBox1 = eye < 0 ? 0 : eye;
+  host.Settings.cb2 = settings.gray;
+  host.Settings.cb3 = settings.cross;
+  host.Settings.TrackBar2 = settings.level;
+  TTestEngine engine(host, eye < 0 ? TMaskReader() : TMaskReader(ReadDrawnMask));
+  return engine.Process(picture, true);
+}
+
+void PrintTo(const Bitmap24& b, std::ostream* os) { *os << b.Width() << "x" << b.Height() << " picture"; }
+
+std::string FirstDifference(const Bitmap24& a, const Bitmap24& b) {
+  char buf[96];
+  if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    std::snprintf(buf, sizeof buf, "size %dx%d vs %dx%d", a.Width(), a.Height(), b.Width(), b.Height());
+    return buf;
+  }
+  static const char* kNames[3] = {"blue", "green", "red"};
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t* p = a.ScanLine(y);
+    const uint8_t* q = b.ScanLine(y);
+    for (int i = 0; i < 3 * a.Width(); ++i)
+      if (p[i] != q[i]) {
+        std::snprintf(buf, sizeof buf, "pixel (%d, %d) byte %d (%s): %02x vs %02x", i / 3, y, i % 3,
+                      kNames[i % 3], p[i], q[i]);
+        return buf;
+      }
+  }
+  return "";
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Shared fixtures of the engine's tests, on the engine alone: pictures
+// made by code, the bundled eye masks drawn in memory, a test peer that
+// opens the engine's internals, and picture comparisons.
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "Bitmap24.h"
+#include "EyeEngine.h"
+#include "RecordingHost.h"
+
+// A deterministic colourful picture: gradients, a disc and noise.
+Bitmap24 TestPicture(int width, int height, unsigned seed = 1);
+
+// A mask reader that gives the bundled eye mask named by the path's file
+// name (the same pixels as the build's mask files) for paths in
+// kDrawnMaskFolder, and fails for any other path, which then acts as a
+// white mask.
+bool ReadDrawnMask(const std::string& path, Bitmap24& out);
+
+// The settings of a transform, as the job's settings hold them.
+struct TTileSettings {
+  bool gray = true;   // cb2
+  bool cross = true;  // cb3
+  int level = 1;      // TrackBar2
+};
+
+// The engine with its internals opened for tests.
+class TTestEngine : public TEyeEngine {
+ public:
+  explicit TTestEngine(IOrvaloHost& host, TMaskReader readMask = ReadDrawnMask)
+      : TEyeEngine(host, std::move(readMask)) {}
+  using TEyeEngine::FChannel;
+  using TEyeEngine::FCount;
+  using TEyeEngine::FEyeMax;
+  using TEyeEngine::FEyeMin;
+  using TEyeEngine::FEyeSpectrum;
+  using TEyeEngine::FImageHeight;
+  using TEyeEngine::FImageWidth;
+  using TEyeEngine::FOutMax;
+  using TEyeEngine::FOutMin;
+  using TEyeEngine::FOutOfMemory;
+  using TEyeEngine::FPumpBudget;
+  using TEyeEngine::FreeMatrices;
+  using TEyeEngine::FSum;
+  using TEyeEngine::FTileMax;
+  using TEyeEngine::FTileMin;
+  using TEyeEngine::FTileSize;
+  using TEyeEngine::FTileSpectrum;
+  using TEyeEngine::FTileX;
+  using TEyeEngine::FTileY;
+  using TEyeEngine::FWorkIm;
+  using TEyeEngine::FWorkRe;
+  using TEyeEngine::ProcessImageByTiles;
+
+  // Runs ProcessImage (or, with `byTiles`, the tile-by-tile form) the way
+  // the jobs do: both bitmaps hold the picture. Returns FDstBitmap.
+  Bitmap24 Process(const Bitmap24& picture, bool byTiles = false);
+};
+
+// `picture` through the tile-by-tile transform with eye type `eye` (-1: a
+// white mask), on one thread: the bytes that every other road must give.
+Bitmap24 ByTiles(const Bitmap24& picture, int eye, const TTileSettings& settings = {});
+
+// Lets gtest show a picture as its size rather than raw bytes.
+void PrintTo(const Bitmap24& b, std::ostream* os);
+// "" when equal, else the first difference ("size 9x8 vs 9x9", or
+// "pixel (3, 1) byte 2 (red): 1c vs 1d").
+std::string FirstDifference(const Bitmap24& a, const Bitmap24& b);
