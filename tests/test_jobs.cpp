@@ -188,6 +188,94 @@ TEST(JobControl, SecondJobUsesItsOwnEyeAndTileSize) {
   EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "b.bmp"), ByTiles(TestPicture(130, 140), 9, {true, false, 1})), "");
 }
 
+// How a job ended, as the job control records it: completed, aborted,
+// failed with its message. The command line's exit status follows it.
+TEST(JobOutcome, RecordsHowThePictureJobEnded) {
+  Job j;
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::None);
+  WriteBmpFile(TestPicture(200, 200), j.dir + "in.bmp");
+  j.host.Settings.cb3 = false;
+  j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::Completed);
+  EXPECT_EQ(j.core.Outcome().Message, "");
+
+  int pumps = 0;
+  j.host.OnPump = [&] {
+    if (++pumps == 20) j.core.BitBtn2Click();
+  };
+  j.host.Settings.cb3 = true;
+  j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::Aborted);
+  j.host.OnPump = nullptr;
+
+  j.Run(j.dir + "missing.bmp", j.dir + "out.bmp");
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+  ASSERT_EQ(j.host.Messages.size(), 1u);
+  EXPECT_EQ(j.core.Outcome().Message, j.host.Messages[0]);
+  EXPECT_STREQ(JobEndName(j.core.Outcome().End), "failed");
+}
+
+// Memory running out while the engine allocates: "Alocate Memory Error!",
+// the program asked to end, nothing written, no "Complete" shown. The
+// address space is capped so the picture loads but the colour planes
+// cannot be had.
+TEST(JobOutcome, MemoryExhaustionWritesNothingAndShowsNoCompletion) {
+#ifdef ORVALO_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the cap";
+#endif
+  Job j;
+  WriteBmpFile(TestPicture(2000, 1500), j.dir + "in.bmp");
+  j.host.Settings.cb2 = false;
+  j.host.Settings.cb3 = false;
+  j.host.Settings.Edit1 = j.dir + "in.bmp";
+  j.host.Settings.Edit2 = j.dir + "out.bmp";
+  j.core.FThreads = 1;
+  const int status = RunInChild(
+      [&] {
+        j.core.BitBtn2Click();
+        if (j.core.Outcome().End != TJobEnd::OutOfMemory) return 1;
+        if (j.host.Messages != std::vector<std::string>{"Alocate Memory Error!"}) return 2;
+        if (!j.host.Terminated) return 3;
+        if (!j.host.Entries("Label1: Complete").empty() || !j.host.Entries("panel1: Complete").empty()) return 4;
+        return 0;
+      },
+      40 << 20);  // the picture and both bitmaps (9 MB each) fit, six 12 MB planes do not
+  EXPECT_EQ(status, 0) << "1: another outcome, 2: other messages, 3: no end asked, 4: Complete shown";
+  EXPECT_FALSE(fs::exists(j.dir + "out.bmp"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(j.dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"in.bmp"});
+}
+
+// A disk that fills up half-way through the output picture: one clear
+// message, the old file kept, no temporary file left, a failed job.
+TEST(JobOutcome, AWriteFailingHalfWayKeepsTheOldFileAndShowsOneMessage) {
+  for (const std::string name : {"out.bmp", "out.jpg"}) {
+    SCOPED_TRACE(name);
+    Job j;
+    WriteBmpFile(TestPicture(1000, 800), j.dir + "in.bmp");
+    WriteBytes(j.dir + name, "old contents");
+    j.host.Settings.cb3 = false;
+    j.host.Settings.Edit1 = j.dir + "in.bmp";
+    j.host.Settings.Edit2 = j.dir + name;
+    const int limit = 100 * 1024;  // either output is several times larger
+    const int status = RunInChild(
+        [&] {
+          j.core.BitBtn2Click();
+          if (j.host.Messages.size() != 1) return 1;
+          if (j.host.Messages[0].rfind("Cannot write " + j.dir + name + ": ", 0) != 0) return 2;
+          if (j.core.Outcome().End != TJobEnd::Failed) return 3;
+          return 0;
+        },
+        0, limit);
+    EXPECT_EQ(status, 0) << "1: not one message, 2: another message, 3: another outcome";
+    EXPECT_TRUE(FileBytes(j.dir + name) == "old contents");
+    int temporaries = 0;
+    for (const auto& e : fs::directory_iterator(j.dir)) temporaries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(temporaries, 0);
+  }
+}
+
 TEST(TimeText, DurationsShowAsATimeOfDayWithoutDays) {
   EXPECT_EQ(FormatTimeOfDay(65.0 / 86400), "00:01:05");
   EXPECT_EQ(FormatTimeOfDay(3.0 + 3725.0 / 86400), "01:02:05");

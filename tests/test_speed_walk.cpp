@@ -2,6 +2,7 @@
 // pumping, preview, stage texts) and Abort while workers run.
 #include <gtest/gtest.h>
 
+#include <system_error>
 #include <thread>
 
 #include "EngineSupport.h"
@@ -174,5 +175,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, AbortDuringWalk,
                            return std::to_string(c.threads) + "threads_pump" + std::to_string(c.cancelAtPump) +
                                   (c.gray ? "_gray" : "_colour");
                          });
+
+// With the address space capped below one thread stack, the system gives
+// no worker thread at all: the calling thread computes the tiles itself,
+// with the same bytes and no message (no "Alocate Memory Error!").
+TEST(ParallelWalk, WithoutAnyWorkerThreadTheCallingThreadWalks) {
+#ifdef ORVALO_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the cap";
+#endif
+  const Bitmap24 picture = TestPicture(96, 80, 5);
+  const Bitmap24 expected = ByTiles(picture, 0, {false, true, 4});
+  TEngineRecordingHost host;
+  host.FRecord = false;
+  host.Settings.cb2 = false;
+  host.Settings.TrackBar2 = 4;
+  TTestEngine core(host);
+  core.FThreads = 4;
+  const int status = RunInChild(
+      [&] {
+        try {
+          std::thread probe([] {});
+          probe.join();
+          return 3;  // the cap did not stop threads here
+        } catch (const std::system_error&) {
+        }
+        const Bitmap24 out = core.Process(picture);
+        if (!host.Messages.empty() || core.FOutOfMemory) return 1;
+        return FirstDifference(out, expected).empty() ? 0 : 2;
+      },
+      6 << 20);
+  if (status == 3) GTEST_SKIP() << "threads still start under the address-space cap";
+  EXPECT_EQ(status, 0) << "1: a message was shown, 2: other bytes";
+}
 
 }  // namespace

@@ -36,9 +36,15 @@ struct VideoJob {
     EXPECT_EQ(host.TrayHint, "Orvalo");
     EXPECT_TRUE(host.InputsEnabled);
   }
+  // The job completed: its outcome says so, and the completion balloon
+  // was shown exactly then.
   bool Completed() const {
-    return std::any_of(host.Log.begin(), host.Log.end(),
-                       [](const std::string& e) { return e.rfind("balloon: Orvalo | Complete.", 0) == 0; });
+    const bool balloon = std::any_of(host.Log.begin(), host.Log.end(), [](const std::string& e) {
+      return e.rfind("balloon: Orvalo | Complete.", 0) == 0;
+    });
+    const bool completed = core.Outcome().End == TJobEnd::Completed;
+    EXPECT_EQ(balloon, completed);
+    return completed;
   }
   // Leftover temporary files of the output's folder.
   int TempFiles() const {
@@ -235,13 +241,18 @@ TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
 TEST(VideoJob, AnOutputThatCannotBeCreatedEndsTheJobBeforeAnyFrame) {
   VideoJob j;
   WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 32, .height = 24, .frames = 2}});
-  for (const std::string& output : {std::string(), j.dir + "no/such/folder/out.avi", j.dir}) {
+  fs::create_directory(j.dir + "folder.avi");
+  for (const std::string& output :
+       {std::string(), j.dir + "no/such/folder/out.avi", j.dir, j.dir + "folder.avi"}) {
     SCOPED_TRACE(output);
     j.host.Messages.clear();
     j.Run(j.dir + "in.avi", output);
     EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in AVIFileCreate!"});
     EXPECT_FALSE(j.core.FVideoSaved);
+    EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+    EXPECT_EQ(j.core.Outcome().Message, "Error in AVIFileCreate!");
   }
+  EXPECT_TRUE(fs::is_directory(j.dir + "folder.avi"));
   EXPECT_TRUE(j.host.Entries("panel3:").empty());
   EXPECT_EQ(j.TempFiles(), 0);
 }
@@ -350,6 +361,65 @@ TEST(VideoJob, ProgressTextsOfAShortJob) {
   EXPECT_EQ(seen, expected);
   // Nothing is left after one frame of two, and the last estimate is zero.
   EXPECT_EQ(j.host.Label1, "Left: 00:00:00");
+}
+
+// Frames that decode but cannot be converted (4-bit packed BGR, which the
+// scaler cannot read) still take their frame numbers: the counter, the
+// progress and the numbers after them do not shift.
+TEST(VideoJob, FramesThatCannotBeConvertedStillTakeTheirNumbers) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.nut", {TTestStream{.codec = "rawvideo",
+                                                .pixelFormat = AV_PIX_FMT_BGR4,
+                                                .width = 32,
+                                                .height = 24,
+                                                .frames = 3}});
+  j.UseCodec("ffv1");
+  j.Run(j.dir + "in.nut", j.dir + "out.avi");
+  EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in decode frame!"});
+  // The counter goes 1, 2, 3; the total follows the real count.
+  const std::vector<std::string> counters = j.host.Entries("panel3: ");
+  ASSERT_EQ(counters.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(counters[i].substr(0, 10), "panel3: " + std::to_string(i + 1) + "/");
+  EXPECT_EQ(counters.back(), "panel3: 3/3");
+  EXPECT_EQ(j.host.ProgressMax, 3);
+  EXPECT_EQ(j.core.FCurFrame, 3);
+  EXPECT_TRUE(j.Completed());
+}
+
+// A disk that fills up half-way through the output: one clear message,
+// the old file of that name kept, no temporary file left, a failed job.
+TEST(VideoJob, AWriteFailingHalfWayKeepsTheOldFileAndShowsOneMessage) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 64, .height = 48, .frames = 12}});
+  WriteBytes(j.dir + "out.avi", "old contents");
+  j.UseCodec("ffv1");
+  j.host.Settings.Edit1 = j.dir + "in.avi";
+  j.host.Settings.Edit2 = j.dir + "out.avi";
+  const int status = RunInChild(
+      [&] {
+        j.core.BitBtn2Click();
+        const TJobOutcome& o = j.core.Outcome();
+        if (j.host.Messages.size() != 1) return 1;
+        if (j.host.Messages[0].rfind("Cannot write " + j.dir + "out.avi: ", 0) != 0) return 2;
+        if (o.End != TJobEnd::Failed || o.Message != j.host.Messages[0]) return 3;
+        return 0;
+      },
+      0, 20000);  // a few frames of 64 x 48 in FFV1 fill 20 kB
+  EXPECT_EQ(status, 0) << "1: not one message, 2: another message, 3: another outcome";
+  EXPECT_TRUE(FileBytes(j.dir + "out.avi") == "old contents");
+  EXPECT_EQ(j.TempFiles(), 0);
+}
+
+// An input with streams but no video stream: nothing is shown, nothing is
+// made, and the job's outcome says there was nothing to do.
+TEST(JobOutcome, AnInputWithoutVideoHasNothingToDo) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "audio.mkv", {TTestStream{.audio = true, .frames = 4}});
+  j.Run(j.dir + "audio.mkv", j.dir + "out.avi");
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::NothingToDo);
+  EXPECT_FALSE(fs::exists(j.dir + "out.avi"));
+  EXPECT_STREQ(JobEndName(j.core.Outcome().End), "nothing to do");
 }
 
 TEST(VideoCodecs, QualityMapsOntoEachEncodersScale) {

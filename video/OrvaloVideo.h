@@ -59,7 +59,9 @@ class TOrvaloVideo : public TOrvaloJobs {
   // AVIFileCreate!").
   bool CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format);
   // Writes `frame` (FOutFormat's size), a key frame when FCurFrame is a
-  // multiple of 15. "Error in AVIStreamWrite!" when it cannot be written.
+  // multiple of 15. "Error in AVIStreamWrite!" when it cannot be written;
+  // when the file itself refuses data, one "Cannot write ..." message, the
+  // output dropped and the job ended (FCancel).
   void WriteVideoFrame(const Bitmap24& frame);
 
   // The video layer's view of the host (the same object as the layers

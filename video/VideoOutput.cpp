@@ -48,7 +48,18 @@ void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
   // Samples are numbered from the output's first sample: the stream's
   // first frame goes to sample 0.
   const long long position = static_cast<long long>(FCurFrame) - FFirstFrame;
-  if (!FOutput || !FOutput->Write(frame, position, keyFrame)) FailJob("Error in AVIStreamWrite!");
+  if (FOutput && FOutput->Write(frame, position, keyFrame)) return;
+  const std::string failure = FOutput ? FOutput->FileFailure() : std::string();
+  if (failure.empty()) {
+    FailJob("Error in AVIStreamWrite!");
+    return;
+  }
+  // The file refuses data: nothing more can be written and the output
+  // cannot be finished. One message; the output is dropped (the old file
+  // of that name stays) and the job ends.
+  FOutput.reset();
+  FailJob(failure);
+  FCancel = true;
 }
 
 void TOrvaloVideo::CloseVideoOutput() {

@@ -130,6 +130,14 @@ bool TVideoOutput::Drain(bool flushing) {
   }
 }
 
+std::string TVideoOutput::FileFailure() const {
+  const int error = FFormat && FFormat->pb ? FFormat->pb->error : 0;
+  if (!FFailed && error >= 0) return "";
+  char text[AV_ERROR_MAX_STRING_SIZE] = "write error";
+  if (error < 0) av_strerror(error, text, sizeof text);
+  return "Cannot write " + FTarget + ": " + text;
+}
+
 bool TVideoOutput::Write(const Bitmap24& frame, long long position, bool keyFrame) {
   if (!FOpen || frame.Width() != FEncoder->width || frame.Height() != FEncoder->height) return false;
   if (av_frame_make_writable(FFrame.get()) < 0) return false;

@@ -42,6 +42,10 @@ class TVideoOutput {
   bool SetFormat(const TBitmapInfoHeader& format);
   // All three steps succeeded and the output was not closed since.
   bool IsOpen() const { return FOpen; }
+  // The file itself refused data (a full disk): the output cannot be
+  // finished. "" while it has not, else a text naming the target and the
+  // cause.
+  std::string FileFailure() const;
 
   // Compresses `frame` (a 24-bit picture of the format's size) as the
   // sample at `position`, forced to a key frame when `keyFrame`, and

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "EyeMasks.h"
 
@@ -52,6 +57,42 @@ Bitmap24 ByTiles(const Bitmap24& picture, int eye, const TTileSettings& settings
   host.Settings.TrackBar2 = settings.level;
   TTestEngine engine(host, eye < 0 ? TMaskReader() : TMaskReader(ReadDrawnMask));
   return engine.Process(picture, true);
+}
+
+namespace {
+
+// Bytes of address space the process maps now.
+long long MappedBytes() {
+  long long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%lld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+int RunInChild(const std::function<int()>& body, long long addressHeadroom, long long fileSizeLimit) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (fileSizeLimit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (addressHeadroom > 0) {
+      const rlim_t cap = rlim_t(MappedBytes() + addressHeadroom);
+      const rlimit limit{cap, cap};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 void PrintTo(const Bitmap24& b, std::ostream* os) { *os << b.Width() << "x" << b.Height() << " picture"; }

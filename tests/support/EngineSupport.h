@@ -2,6 +2,7 @@
 // Shared fixtures of the engine's tests, on the engine alone: pictures
 // made by code, the bundled eye masks drawn in memory, a test peer that
 // opens the engine's internals, and picture comparisons.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -62,6 +63,14 @@ class TTestEngine : public TEyeEngine {
 // `picture` through the tile-by-tile transform with eye type `eye` (-1: a
 // white mask), on one thread: the bytes that every other road must give.
 Bitmap24 ByTiles(const Bitmap24& picture, int eye, const TTileSettings& settings = {});
+
+// Runs `body` in a forked child and returns its exit status (-1 when it
+// did not exit normally). Before `body` runs, a positive `addressHeadroom`
+// caps the child's address space at what it maps plus that many bytes (so
+// large allocations and thread stacks fail), and a positive `fileSizeLimit`
+// keeps its files from growing beyond that many bytes (SIGXFSZ ignored, so
+// writes fail as on a full disk).
+int RunInChild(const std::function<int()>& body, long long addressHeadroom = 0, long long fileSizeLimit = 0);
 
 // Lets gtest show a picture as its size rather than raw bytes.
 void PrintTo(const Bitmap24& b, std::ostream* os);
