@@ -1,0 +1,183 @@
+// Jobs through the window's Start/Abort button on the real core: the
+// output equals the command-line tool's byte for byte, Abort and quick
+// clicks, closing during a job, a picture that cannot be read.
+#include <QLabel>
+#include <QProcess>
+
+#include "WindowTestSupport.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(ORVALO_BIN_DIR);
+
+// Sets the job's inputs as a user would.
+void SetJob(TForm1& form, const QString& input, const QString& output, int eye, bool gray, bool cross,
+            int level) {
+  form.Edit1->setText(input);
+  form.Edit2->setText(output);
+  form.ComboBox1->setCurrentIndex(eye);
+  form.cb2->setChecked(gray);
+  form.cb3->setChecked(cross);
+  form.TrackBar2->setValue(level);
+}
+
+// The inputs a job locks, in their order.
+QList<QWidget*> Inputs(TForm1& form) {
+  return {form.Edit1,     form.SpeedButton1, form.Edit2, form.SpeedButton2, form.ComboBox1,
+          form.TrackBar2, form.cb1,          form.cb2,   form.cb3};
+}
+
+}  // namespace
+
+class TestWindowJob : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void PictureJobEqualsTheCommandLine_data();
+  void PictureJobEqualsTheCommandLine();
+  void ThreeQuickClicksStartAbortAndNothing();
+  void CloseDuringAJobWaitsForItsEnd();
+  void UnreadablePictureIsReportedAndTheWindowIsIdle();
+};
+
+void TestWindowJob::PictureJobEqualsTheCommandLine_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<int>("eye");
+  QTest::addColumn<bool>("gray");
+  QTest::addColumn<bool>("cross");
+  QTest::addColumn<int>("level");
+  QTest::newRow("jpeg, gray, cross frames") << "sample.jpg"
+                                            << "out.jpg" << 2 << true << true << 3;
+  QTest::newRow("bmp, colour, abutting") << "sample.bmp"
+                                         << "out.bmp" << 7 << false << false << 1;
+  QTest::newRow("jpeg to bmp, colour, cross") << "sample.jpg"
+                                              << "out.bmp" << 10 << false << true << 4;
+}
+
+void TestWindowJob::PictureJobEqualsTheCommandLine() {
+  QFETCH(QString, input);
+  QFETCH(QString, output);
+  QFETCH(int, eye);
+  QFETCH(bool, gray);
+  QFETCH(bool, cross);
+  QFETCH(int, level);
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QString windowOut = fixture.Path(QStringLiteral("window_") + output);
+  SetJob(form, kBin + input, windowOut, eye, gray, cross, level);
+  QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+  QVERIFY2(form.Outcome().End == TJobEnd::Completed, form.Outcome().Message.c_str());
+  QVERIFY(fixture.Messages.isEmpty());
+  QCOMPARE(form.BitBtn2->text(), QStringLiteral("Start!"));
+  QCOMPARE(form.Label1->text(), QStringLiteral("Complete"));
+  QCOMPARE(form.StatusPanels[3]->text(), QStringLiteral("Bitmap"));
+  QCOMPARE(form.ti->toolTip(), QStringLiteral("Orvalo"));
+  QVERIFY(!form.FRunning && !form.FCancel && !form.FDstBitmap && !form.FSrcBitmap);
+  QVERIFY(form.FPreviewDraws > 0);
+  for (QWidget* widget : Inputs(form)) QCOMPARE(widget->isEnabled(), widget != form.TrackBar2 || cross);
+
+  const QString cliOut = fixture.Path(QStringLiteral("cli_") + output);
+  QStringList arguments{QStringLiteral("--quiet"),
+                        QStringLiteral("--eye"),
+                        QString::number(eye),
+                        gray ? QStringLiteral("--gray") : QStringLiteral("--color"),
+                        cross ? QStringLiteral("--cross") : QStringLiteral("--no-cross"),
+                        QStringLiteral("--level"),
+                        QString::number(level),
+                        kBin + input,
+                        cliOut};
+  QProcess cli;
+  cli.start(QStringLiteral(ORVALO_CLI), arguments);
+  QVERIFY(cli.waitForFinished(120000));
+  QCOMPARE(cli.exitCode(), 0);
+  const QByteArray expected = FileBytes(cliOut);
+  QVERIFY(!expected.isEmpty());
+  QVERIFY(FileBytes(windowOut) == expected);
+}
+
+void TestWindowJob::ThreeQuickClicksStartAbortAndNothing() {
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QString out = fixture.Path(QStringLiteral("out.jpg"));
+  SetJob(form, kBin + QStringLiteral("sample.jpg"), out, 0, true, true, 1);
+  QStringList captions;
+  bool runningAtThird = false;
+  // The second and third clicks are queued together and arrive from inside
+  // the job's first pump: the third comes while the job unwinds.
+  auto click = [&] {
+    form.BitBtn2->click();
+    captions << form.BitBtn2->text();
+    runningAtThird = form.FRunning;
+  };
+  QTimer::singleShot(0, &form, click);
+  QTimer::singleShot(0, &form, click);
+  form.BitBtn2->click();
+  QCOMPARE(captions, QStringList({"Canceling...", "Canceling..."}));
+  QVERIFY(runningAtThird);
+  QVERIFY(form.Outcome().End == TJobEnd::Aborted);
+  QCOMPARE(form.BitBtn2->text(), QStringLiteral("Start!"));
+  QVERIFY(!form.FRunning && !form.FCancel);
+  // The abort was cleared: the next Start runs normally.
+  form.TrackBar2->setValue(4);
+  form.BitBtn2->click();
+  QVERIFY(form.Outcome().End == TJobEnd::Completed);
+  QVERIFY(!FileBytes(out).isEmpty());
+}
+
+void TestWindowJob::CloseDuringAJobWaitsForItsEnd() {
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QString input = kBin + QStringLiteral("sample.bmp");
+  const QString out = fixture.Path(QStringLiteral("out.bmp"));
+  SetJob(form, input, out, 4, true, true, 2);
+  bool upAfterClose = false;
+  QList<bool> enabledDuringJob;
+  QTimer::singleShot(0, &form, [&] {
+    for (QWidget* widget : Inputs(form)) enabledDuringJob << widget->isEnabled();
+    enabledDuringJob << form.TrackBar1->isEnabled() << form.BitBtn1->isEnabled() << form.BitBtn3->isEnabled()
+                     << form.BitBtn4->isEnabled();
+    // The priority bar works during a job.
+    form.TrackBar1->setValue(1);
+    form.BitBtn1->click();
+    upAfterClose = form.isVisible();
+  });
+  form.BitBtn2->click();
+  QCOMPARE(enabledDuringJob, (QList<bool>{false, false, false, false, false, false, false, false, false, true,
+                                          true, true, true}));
+  QVERIFY(upAfterClose);
+  QCOMPARE(form.Label4->text(), QStringLiteral("Below Normal"));
+  QVERIFY(form.Outcome().End == TJobEnd::Completed);
+  QVERIFY(!FileBytes(out).isEmpty());
+  QVERIFY(!form.isVisible());
+  fixture.Close();
+  QVERIFY(fixture.ReadIni().split('\n').contains(("FromFile=" + input).toUtf8()));
+}
+
+void TestWindowJob::UnreadablePictureIsReportedAndTheWindowIsIdle() {
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  const QString input = fixture.Path(QStringLiteral("broken.bmp"));
+  QFile file(input);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("BM this is not a bitmap");
+  file.close();
+  const QString out = fixture.Path(QStringLiteral("out.bmp"));
+  SetJob(form, input, out, 0, true, true, 3);
+  form.BitBtn2->click();
+  QVERIFY(form.Outcome().End == TJobEnd::Failed);
+  QCOMPARE(fixture.Messages.size(), 1);
+  QCOMPARE(fixture.Messages.at(0), QString::fromStdString(form.Outcome().Message));
+  QVERIFY(!QFile::exists(out));
+  QCOMPARE(form.BitBtn2->text(), QStringLiteral("Start!"));
+  QVERIFY(form.Edit1->isEnabled() && form.TrackBar2->isEnabled());
+}
+
+QTEST_MAIN(TestWindowJob)
+#include "test_windowjob.moc"
