@@ -8,8 +8,8 @@
 // through its measured times for the same picture and mode at coarser
 // levels (a fixed cost per image plus a cost per tile), or, without two
 // such points, from its cost per tile on a 2N x 2N picture.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
   jobs.push_back({640, 480, true, true, 0});
   if (quick) jobs = {{640, 480, true, true, 3}, {1920, 1080, false, true, 5}};
 
-  std::printf("| picture | tiles | tile by tile s | 1 thread s | ratio | %u threads s | ratio | same bytes |\n", cores);
+  std::printf(
+      "| picture | tiles | tile by tile s | 1 thread s | ratio | %u threads s | ratio | same bytes |\n",
+      cores);
   std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TBenchJob& job : jobs) {
     const Bitmap24 picture = BenchPicture(job.width, job.height);
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
       measured = true;
       gMeasured[PictureKey(job)].emplace_back(static_cast<double>(tiles), tref);
     }
-    const char* same = measured ? (one == ref && all == ref ? "yes" : "NO") : (one == all ? "threads agree" : "NO");
+    const char* same =
+        measured ? (one == ref && all == ref ? "yes" : "NO") : (one == all ? "threads agree" : "NO");
     std::printf("| %s | %lld | %s%.2f | %.3f | %.1f | %.3f | %.1f | %s |\n", JobName(job).c_str(), tiles,
                 measured ? "" : "~", tref, t1, tref / t1, tn, tref / tn, same);
     std::fflush(stdout);

@@ -51,7 +51,9 @@ class TQuietVideoHost : public IVideoHost {
   void SetInputsEnabled(bool) override {}
 };
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 // A moving picture: gradients, a travelling bar and some noise.
 Bitmap24 MakeFrame(int w, int h, int i) {
@@ -61,8 +63,9 @@ Bitmap24 MakeFrame(int w, int h, int i) {
     for (int x = 0; x < w; ++x) {
       state = state * 1664525u + 1013904223u;
       const int bar = ((x + 4 * i) / 32) % 2 ? 200 : 40;
-      b.SetPixel(x, y, uint32_t((x * 255 / w + (state >> 28)) & 255) | uint32_t((y * 255 / h) & 255) << 8 |
-                           uint32_t(bar) << 16);
+      b.SetPixel(x, y,
+                 uint32_t((x * 255 / w + (state >> 28)) & 255) | uint32_t((y * 255 / h) & 255) << 8 |
+                     uint32_t(bar) << 16);
     }
   return b;
 }
@@ -126,9 +129,10 @@ int Share(int w, int h, int frames, const std::string& dir) {
   const double outside = OutsidePerFrame(dir + "in.avi", dir + "out.avi", done);
   if (outside < 0) return 1;
   const double engine = EnginePerFrame(w, h);
-  std::printf("%dx%d: outside the engine %.2f ms/frame (%d frames), engine %.1f ms/frame, "
-              "outside share %.3f %%\n",
-              w, h, outside * 1e3, done, engine * 1e3, 100.0 * outside / (outside + engine));
+  std::printf(
+      "%dx%d: outside the engine %.2f ms/frame (%d frames), engine %.1f ms/frame, "
+      "outside share %.3f %%\n",
+      w, h, outside * 1e3, done, engine * 1e3, 100.0 * outside / (outside + engine));
   return 0;
 }
 
@@ -141,9 +145,10 @@ int Memory(int frames, int w, int h, const std::string& dir) {
   const long before = PeakRssKb();
   const auto start = Clock::now();
   core.BitBtn2Click();
-  std::printf("%d frames of %dx%d: job %.1f s, peak RSS before the job %ld KiB, after %ld KiB, "
-              "messages %d\n",
-              frames, w, h, Seconds(start), before, PeakRssKb(), host.Messages);
+  std::printf(
+      "%d frames of %dx%d: job %.1f s, peak RSS before the job %ld KiB, after %ld KiB, "
+      "messages %d\n",
+      frames, w, h, Seconds(start), before, PeakRssKb(), host.Messages);
   return host.Messages == 0 && core.Outcome().End == TJobEnd::Completed ? 0 : 1;
 }
 
@@ -155,8 +160,10 @@ int main(int argc, char** argv) {
                           std::to_string(getpid()) + "/";
   std::filesystem::create_directories(dir);
   int rc = 2;
-  if (mode == "share" && argc == 5) rc = Share(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), dir);
-  if (mode == "memory" && argc == 5) rc = Memory(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), dir);
+  if (mode == "share" && argc == 5)
+    rc = Share(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), dir);
+  if (mode == "memory" && argc == 5)
+    rc = Memory(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), dir);
   std::filesystem::remove_all(dir);
   if (rc == 2) std::fprintf(stderr, "usage: bench_video share W H FRAMES | memory FRAMES W H\n");
   return rc;

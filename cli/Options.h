@@ -5,18 +5,18 @@
 #include "Host.h"
 
 struct TCliOptions {
-  TJobSettings Settings;   // input, output, eye, gray, cross, level
-  std::string MaskDir;     // --masks; empty: the default folder
-  int Threads = 0;         // --threads; 0: one per core
+  TJobSettings Settings;  // input, output, eye, gray, cross, level
+  std::string MaskDir;    // --masks; empty: the default folder
+  int Threads = 0;        // --threads; 0: one per core
   bool Quiet = false;
   bool Help = false;
   bool Version = false;
   // Video output: the compressor choice (unset values keep the writer's
   // starting options) and --list-codecs.
-  std::string Codec;       // --codec; empty: the default compressor
-  int Quality = -1;        // --quality 0..10000
-  int KeyInt = -1;         // --keyint frames
-  int BitrateKbps = -1;    // --bitrate kilobits per second
+  std::string Codec;     // --codec; empty: the default compressor
+  int Quality = -1;      // --quality 0..10000
+  int KeyInt = -1;       // --keyint frames
+  int BitrateKbps = -1;  // --bitrate kilobits per second
   bool ListCodecs = false;
 };
 

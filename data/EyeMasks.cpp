@@ -51,8 +51,7 @@ Bitmap24 DrawMask(const std::function<double(double, double)>& level, bool inver
       double sum = 0;
       for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx)
-          sum += level((px + (sx + 0.5) / 4) / kMaskSide * 2 - 1,
-                       (py + (sy + 0.5) / 4) / kMaskSide * 2 - 1);
+          sum += level((px + (sx + 0.5) / 4) / kMaskSide * 2 - 1, (py + (sy + 0.5) / 4) / kMaskSide * 2 - 1);
       double v = sum / 16;
       if (inverted) v = 1 - v;
       const uint32_t g = static_cast<uint32_t>(std::lround(v * 255));

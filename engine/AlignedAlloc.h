@@ -35,7 +35,9 @@ struct TAlignedAllocator {
   }
   void deallocate(T* p, std::size_t) { std::free(p); }
   template <typename U>
-  bool operator==(const TAlignedAllocator<U>&) const { return true; }
+  bool operator==(const TAlignedAllocator<U>&) const {
+    return true;
+  }
 };
 
 // A 64-byte aligned array of doubles.

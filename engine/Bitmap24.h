@@ -22,9 +22,7 @@ class Bitmap24 {
   std::size_t Stride() const { return FStride; }
 
   uint8_t* ScanLine(int y) { return FData.data() + static_cast<std::size_t>(y) * FStride; }
-  const uint8_t* ScanLine(int y) const {
-    return FData.data() + static_cast<std::size_t>(y) * FStride;
-  }
+  const uint8_t* ScanLine(int y) const { return FData.data() + static_cast<std::size_t>(y) * FStride; }
   uint8_t* Bits() { return FData.data(); }
   const uint8_t* Bits() const { return FData.data(); }
 

@@ -129,7 +129,8 @@ void TEyeEngine::PaintArea(int x0, int x1, int y0, int y1, bool colour) {
 void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* out) const {
   for (int k = 0; k < 3; ++k) {
     if (k == 0 || colour)
-      StripKernels().Averages(FSum[k].get() + at, FCount[k].get() + at, n, out + k * static_cast<std::size_t>(n));
+      StripKernels().Averages(FSum[k].get() + at, FCount[k].get() + at, n,
+                              out + k * static_cast<std::size_t>(n));
     else
       std::memcpy(out + k * static_cast<std::size_t>(n), out, static_cast<std::size_t>(n));
   }
@@ -156,8 +157,12 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
       grayPlane = GrayPlane(source, grayStride);
     else
       channels = ChannelPlanes(source, grayStride);
-    const TWalkInput input{gray ? grayPlane.data() : nullptr, grayStride, gray ? nullptr : channels.data(),
-                           grayStride, factors.data(), gStride};
+    const TWalkInput input{gray ? grayPlane.data() : nullptr,
+                           grayStride,
+                           gray ? nullptr : channels.data(),
+                           grayStride,
+                           factors.data(),
+                           gStride};
     walk = std::make_unique<TTileWalk>(plan, input, WorkerCount(FThreads));
   } catch (const std::bad_alloc&) {
     MemoryError();

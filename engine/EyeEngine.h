@@ -60,9 +60,9 @@ class TEyeEngine {
   TEyeEngine& operator=(const TEyeEngine&) = delete;
 
   // ---- Shared state -------------------------------------------------------
-  std::atomic<bool> FCancel{false};  // stop requested; cleared at job end
-  bool FRunning = false;             // a job is under way
-  double FStartTime = 0;             // when Start was pressed (TDateTime)
+  std::atomic<bool> FCancel{false};      // stop requested; cleared at job end
+  bool FRunning = false;                 // a job is under way
+  double FStartTime = 0;                 // when Start was pressed (TDateTime)
   std::unique_ptr<Bitmap24> FSrcBitmap;  // the image being transformed
   std::unique_ptr<Bitmap24> FDstBitmap;  // the transformed image (preview)
   // Worker threads for the tiles of an image; 0 means one per core. The

@@ -9,18 +9,12 @@ struct EyeType {
   const char* file;
 };
 constexpr EyeType kEyeTypes[12] = {
-    {"Orvalo", "orvalo.eye"},
-    {"Inverted Orvalo", "orvalo_inv.eye"},
-    {"Crossed Eye", "cross.eye"},
-    {"Inverted Crossed Eye", "cross_inv.eye"},
-    {"Diagonal Eye", "diag.eye"},
-    {"Inverted Diagonal Eye", "diag_inv.eye"},
-    {"Flower Eye", "flower.eye"},
-    {"Inverted Flower Eye", "flower_inv.eye"},
-    {"Heart Eye", "heart.eye"},
-    {"Inverted Heart Eye", "heart_inv.eye"},
-    {"Quads Eye", "quads.eye"},
-    {"Inverted Quads Eye", "quads_inv.eye"},
+    {"Orvalo", "orvalo.eye"},     {"Inverted Orvalo", "orvalo_inv.eye"},
+    {"Crossed Eye", "cross.eye"}, {"Inverted Crossed Eye", "cross_inv.eye"},
+    {"Diagonal Eye", "diag.eye"}, {"Inverted Diagonal Eye", "diag_inv.eye"},
+    {"Flower Eye", "flower.eye"}, {"Inverted Flower Eye", "flower_inv.eye"},
+    {"Heart Eye", "heart.eye"},   {"Inverted Heart Eye", "heart_inv.eye"},
+    {"Quads Eye", "quads.eye"},   {"Inverted Quads Eye", "quads_inv.eye"},
 };
 }  // namespace
 
@@ -45,8 +39,7 @@ void TEyeEngine::LoadEyeMask() {
     const long long sw = loaded.Width(), sh = loaded.Height();
     for (int y = 0; y < N; ++y) {
       const int sy = static_cast<int>(y * sh / N);
-      for (int x = 0; x < N; ++x)
-        mask.SetPixel(x, y, loaded.Pixel(static_cast<int>(x * sw / N), sy));
+      for (int x = 0; x < N; ++x) mask.SetPixel(x, y, loaded.Pixel(static_cast<int>(x * sw / N), sy));
     }
   }
 

@@ -24,12 +24,24 @@ int TileStep(int N, bool crossFrames, int level) {
     step = N;
   } else {
     switch (level) {
-      case 0: step = 1; break;
-      case 1: step = 4; break;
-      case 2: step = 8; break;
-      case 3: step = N / 8; break;
-      case 4: step = N / 4; break;
-      default: step = N / 2; break;
+      case 0:
+        step = 1;
+        break;
+      case 1:
+        step = 4;
+        break;
+      case 2:
+        step = 8;
+        break;
+      case 3:
+        step = N / 8;
+        break;
+      case 4:
+        step = N / 4;
+        break;
+      default:
+        step = N / 2;
+        break;
     }
   }
   // A step of 0 (side 4 at level 3) would never advance; a step beyond the

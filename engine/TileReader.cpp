@@ -17,10 +17,18 @@ void TEyeEngine::ReadTile(const Bitmap24& bitmap, MatrixRef& ref) {
     for (int x = 0; x < N; ++x, p += 3) {
       const int b = p[0], g = p[1], r = p[2];
       switch (FChannel) {
-        case -1: row[x] = static_cast<double>(r + g + b) * kGrayFactor; break;
-        case 0: row[x] = r; break;
-        case 1: row[x] = g; break;
-        default: row[x] = b; break;
+        case -1:
+          row[x] = static_cast<double>(r + g + b) * kGrayFactor;
+          break;
+        case 0:
+          row[x] = r;
+          break;
+        case 1:
+          row[x] = g;
+          break;
+        default:
+          row[x] = b;
+          break;
       }
     }
     Pump();

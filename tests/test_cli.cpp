@@ -62,7 +62,8 @@ TEST_F(Cli, ProcessesAPictureWithTheChosenSettings) {
 TEST_F(Cli, MaskFolderOption) {
   const Bitmap24 picture = TestPicture(140, 130);
   WriteBmpFile(picture, dir + "in.bmp");
-  const TCommandResult r = RunCli("--quiet --no-cross --masks " + dir + " " + dir + "in.bmp " + dir + "out.bmp");
+  const TCommandResult r =
+      RunCli("--quiet --no-cross --masks " + dir + " " + dir + "in.bmp " + dir + "out.bmp");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(FirstDifference(ReadBmpFile(dir + "out.bmp"), ByTiles(picture, -1, {true, false, 1})), "");
 }

@@ -20,10 +20,9 @@ struct Engine {
 TEST(TileSize, ByShorterSide) {
   const struct {
     int w, h, N;
-  } cases[] = {{4, 4, 4},        {15, 100, 4},     {16, 16, 8},       {31, 40, 8},
-               {32, 32, 16},     {64, 64, 32},     {127, 500, 32},    {255, 256, 64},
-               {640, 480, 128},  {512, 512, 256},  {1920, 1080, 512}, {2048, 4095, 1024},
-               {5000, 4096, 16}, {3, 100, 4}};
+  } cases[] = {{4, 4, 4},         {15, 100, 4},       {16, 16, 8},      {31, 40, 8},     {32, 32, 16},
+               {64, 64, 32},      {127, 500, 32},     {255, 256, 64},   {640, 480, 128}, {512, 512, 256},
+               {1920, 1080, 512}, {2048, 4095, 1024}, {5000, 4096, 16}, {3, 100, 4}};
   for (const auto& c : cases) EXPECT_EQ(TileSizeFor(c.w, c.h), c.N) << c.w << "x" << c.h;
 }
 
@@ -108,7 +107,7 @@ TEST(ProcessImage, GrayPlanesCountEveryLevelOfEveryTile) {
 TEST(TileRoad, ReadsGrayAndChannels) {
   Engine e;
   e.core.FTileSize = 4;
-  Bitmap24 b(4, 4);  // white
+  Bitmap24 b(4, 4);            // white
   b.SetPixel(1, 2, 0xFF0000);  // pure blue
   MatrixRef m;
   const struct {
@@ -207,12 +206,12 @@ TEST(Filter, ApplyEyeFactorCases) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) t.At(x, y) = eye.At(x, y) = 1.0;
   // Tile range 0..100 (RT 100), eye range 0..10 (RE 10).
-  t.At(0, 0) = 0.0, eye.At(0, 0) = 0.0;      // both at their minimum: factor 1
-  t.At(1, 0) = 100.0, eye.At(1, 0) = 10.0;   // both at their maximum: factor 1
-  t.At(2, 0) = 50.0, eye.At(2, 0) = 5.0;     // same normalised level: factor 1
-  t.At(3, 0) = 50.0, eye.At(3, 0) = 10.0;    // f = 2, g = 1: factor 1/2
-  t.At(0, 1) = 0.0, eye.At(0, 1) = 5.0;      // tile at min, eye not: 0 * ...
-  t.At(1, 1) = 100.0, eye.At(1, 1) = 0.0;    // eye at min: f = 1, g = 0.0001
+  t.At(0, 0) = 0.0, eye.At(0, 0) = 0.0;     // both at their minimum: factor 1
+  t.At(1, 0) = 100.0, eye.At(1, 0) = 10.0;  // both at their maximum: factor 1
+  t.At(2, 0) = 50.0, eye.At(2, 0) = 5.0;    // same normalised level: factor 1
+  t.At(3, 0) = 50.0, eye.At(3, 0) = 10.0;   // f = 2, g = 1: factor 1/2
+  t.At(0, 1) = 0.0, eye.At(0, 1) = 5.0;     // tile at min, eye not: 0 * ...
+  t.At(1, 1) = 100.0, eye.At(1, 1) = 0.0;   // eye at min: f = 1, g = 0.0001
   eye.At(2, 1) = 10.0;
   e.core.FEyeMax = 10.0;
   e.core.FEyeMin = 0.0;
@@ -341,11 +340,10 @@ std::vector<GridCase> Grid() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, AgainstTileByTile, ::testing::ValuesIn(Grid()),
-                         [](const auto& info) {
-                           const GridCase& c = info.param;
-                           return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +
-                                  (c.cross ? "_level" + std::to_string(c.level) : "_abutting");
-                         });
+INSTANTIATE_TEST_SUITE_P(Grid, AgainstTileByTile, ::testing::ValuesIn(Grid()), [](const auto& info) {
+  const GridCase& c = info.param;
+  return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +
+         (c.cross ? "_level" + std::to_string(c.level) : "_abutting");
+});
 
 }  // namespace

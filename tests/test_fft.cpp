@@ -87,7 +87,9 @@ TEST_P(FFTSizes, TileMatchesColumnByColumnBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, FFTSizes, ::testing::Values(4, 8, 16, 32, 64, 128, 256, 1024),
-                         [](const auto& info) { return std::to_string(info.param) + "x" + std::to_string(info.param); });
+                         [](const auto& info) {
+                           return std::to_string(info.param) + "x" + std::to_string(info.param);
+                         });
 
 TEST(FFTTile, ColumnsAreIndependent) {
   const int N = 64;

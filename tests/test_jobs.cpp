@@ -126,7 +126,8 @@ TEST(PictureJob, AbortStillWritesTheOutputAndReportsComplete) {
   // The next Start runs normally: FCancel was cleared.
   j.host.OnPump = nullptr;
   j.Run(j.dir + "in.bmp", j.dir + "out2.bmp");
-  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "out2.bmp"), ByTiles(ReadBmpFile(j.dir + "in.bmp"), 0, {})), "");
+  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "out2.bmp"), ByTiles(ReadBmpFile(j.dir + "in.bmp"), 0, {})),
+            "");
 }
 
 TEST(JobControl, ClicksWhileRunningOnlyAbort) {
@@ -185,7 +186,8 @@ TEST(JobControl, SecondJobUsesItsOwnEyeAndTileSize) {
   j.host.Settings.ComboBox1 = 9;
   j.Run(j.dir + "small.bmp", j.dir + "b.bmp");
   EXPECT_EQ(j.core.FTileSize, 64);
-  EXPECT_EQ(FirstDifference(ReadBmpFile(j.dir + "b.bmp"), ByTiles(TestPicture(130, 140), 9, {true, false, 1})), "");
+  EXPECT_EQ(
+      FirstDifference(ReadBmpFile(j.dir + "b.bmp"), ByTiles(TestPicture(130, 140), 9, {true, false, 1})), "");
 }
 
 // How a job ended, as the job control records it: completed, aborted,
@@ -236,7 +238,8 @@ TEST(JobOutcome, MemoryExhaustionWritesNothingAndShowsNoCompletion) {
         if (j.core.Outcome().End != TJobEnd::OutOfMemory) return 1;
         if (j.host.Messages != std::vector<std::string>{"Alocate Memory Error!"}) return 2;
         if (!j.host.Terminated) return 3;
-        if (!j.host.Entries("Label1: Complete").empty() || !j.host.Entries("panel1: Complete").empty()) return 4;
+        if (!j.host.Entries("Label1: Complete").empty() || !j.host.Entries("panel1: Complete").empty())
+          return 4;
         return 0;
       },
       40 << 20);  // the picture and both bitmaps (9 MB each) fit, six 12 MB planes do not

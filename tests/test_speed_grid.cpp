@@ -55,7 +55,7 @@ std::vector<SpeedCase> Cases() {
       cases.push_back({w, h, gray, false, 0});
       for (int level = 0; level < 6; ++level) {
         const bool big = w > 100;
-        if (level == 0 && big) continue;                 // the tile-by-tile form takes too long
+        if (level == 0 && big) continue;  // the tile-by-tile form takes too long
         if (level < 3 && w > 200 && (!gray || level < 2)) continue;
         cases.push_back({w, h, gray, true, level});
       }
@@ -91,7 +91,8 @@ TEST(InstructionSets, EveryBuildGivesTheSameBits) {
       Matrix re(N), im(N), re2(N), im2(N);
       std::mt19937 rng(N);
       std::uniform_real_distribution<double> d(-1000, 1000);
-      for (int i = 0; i < N * N; ++i) re.Data()[i] = re2.Data()[i] = d(rng), im.Data()[i] = im2.Data()[i] = d(rng);
+      for (int i = 0; i < N * N; ++i)
+        re.Data()[i] = re2.Data()[i] = d(rng), im.Data()[i] = im2.Data()[i] = d(rng);
       FFTTile(re, im, N, -1.0);
       FFTTile(re, im, N, +1.0);
       for (int c = 1; c <= N; ++c) FFTColumn(re2, im2, N, -1.0, c);

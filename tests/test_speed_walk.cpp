@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AbortDuringWalk,
                                            AbortCase{1, 700, false}),
                          [](const auto& info) {
                            const AbortCase& c = info.param;
-                           return std::to_string(c.threads) + "threads_pump" + std::to_string(c.cancelAtPump) +
-                                  (c.gray ? "_gray" : "_colour");
+                           return std::to_string(c.threads) + "threads_pump" +
+                                  std::to_string(c.cancelAtPump) + (c.gray ? "_gray" : "_colour");
                          });
 
 // With the address space capped below one thread stack, the system gives

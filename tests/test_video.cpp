@@ -85,7 +85,8 @@ TEST(VideoJob, LosslessOutputIsTheEngineResultOfEveryFrameUpright) {
   EXPECT_EQ(out.width, 96);
   EXPECT_EQ(out.height, 80);
   ASSERT_EQ(out.frames.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(FirstDifference(out.frames[i], Expected(SourceFrame(source, i))), "") << "frame " << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(FirstDifference(out.frames[i], Expected(SourceFrame(source, i))), "") << "frame " << i;
 }
 
 TEST(VideoJob, Mp4InputWithDefaultCompressorKeepsEveryFrameAndKeyFramesEvery15) {
@@ -206,7 +207,8 @@ TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
     EXPECT_TRUE(j.host.Messages.empty());
     const TReadBack out = ReadBackVideo(j.dir + "out.avi");
     ASSERT_EQ(out.frames.size(), 2u);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(FirstDifference(out.frames[i], Expected(SourceFrame(source, i))), "");
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(FirstDifference(out.frames[i], Expected(SourceFrame(source, i))), "");
   }
 }
 
@@ -368,11 +370,10 @@ TEST(VideoJob, ProgressTextsOfAShortJob) {
 // progress and the numbers after them do not shift.
 TEST(VideoJob, FramesThatCannotBeConvertedStillTakeTheirNumbers) {
   VideoJob j;
-  WriteTestVideo(j.dir + "in.nut", {TTestStream{.codec = "rawvideo",
-                                                .pixelFormat = AV_PIX_FMT_BGR4,
-                                                .width = 32,
-                                                .height = 24,
-                                                .frames = 3}});
+  WriteTestVideo(
+      j.dir + "in.nut",
+      {TTestStream{
+          .codec = "rawvideo", .pixelFormat = AV_PIX_FMT_BGR4, .width = 32, .height = 24, .frames = 3}});
   j.UseCodec("ffv1");
   j.Run(j.dir + "in.nut", j.dir + "out.avi");
   EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in decode frame!"});

@@ -78,9 +78,9 @@ void FillVideoFrame(TOutStream& s, AVFrame& frame, int i) {
     for (int k = 0; k < 256; ++k) palette[k] = PaletteEntry(k);
     return;
   }
-  s.scaler.reset(sws_getCachedContext(
-      s.scaler.release(), s.source.width, s.source.height, AV_PIX_FMT_BGR24, s.source.width, s.source.height,
-      s.source.pixelFormat, kScaleFlags, nullptr, nullptr, nullptr));
+  s.scaler.reset(sws_getCachedContext(s.scaler.release(), s.source.width, s.source.height, AV_PIX_FMT_BGR24,
+                                      s.source.width, s.source.height, s.source.pixelFormat, kScaleFlags,
+                                      nullptr, nullptr, nullptr));
   const uint8_t* src[4] = {picture.Bits(), nullptr, nullptr, nullptr};
   const int stride[4] = {int(picture.Stride()), 0, 0, 0};
   sws_scale(s.scaler.get(), src, stride, 0, s.source.height, frame.data, frame.linesize);

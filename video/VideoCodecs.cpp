@@ -51,8 +51,7 @@ void ConfigureQScale(AVCodecContext& context, const TCompressOptions& options) {
   context.global_quality = FF_QP2LAMBDA * QualityToQScale(options.dwQuality);
 }
 
-void ConfigureX264(AVCodecContext& context, const TCompressOptions& options,
-                   AVDictionary** encoderOptions) {
+void ConfigureX264(AVCodecContext& context, const TCompressOptions& options, AVDictionary** encoderOptions) {
   if (options.dwBytesPerSecond > 0) {
     context.bit_rate = int64_t(options.dwBytesPerSecond) * 8;
   } else {

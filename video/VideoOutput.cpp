@@ -1,6 +1,5 @@
 // The video job's writer steps: preparing, writing and closing the output.
 #include "OrvaloVideo.h"
-
 #include "VideoCodecs.h"
 #include "VideoWriter.h"
 

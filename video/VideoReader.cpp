@@ -48,8 +48,8 @@ void SetColourDetails(SwsContext* scaler, const AVFrame& f) {
     return;
   const int space = f.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(f.colorspace);
   const int* coefficients = sws_getCoefficients(space);
-  sws_setColorspaceDetails(scaler, coefficients, IsFullRange(f) ? 1 : 0, table, 1, brightness,
-                           contrast, saturation);
+  sws_setColorspaceDetails(scaler, coefficients, IsFullRange(f) ? 1 : 0, table, 1, brightness, contrast,
+                           saturation);
 }
 
 }  // namespace
@@ -180,9 +180,8 @@ bool TVideoInput::ConvertFrame(Bitmap24& image) {
   const AVFrame& f = *FFrame;
   if (f.width <= 0 || f.height <= 0 || f.format < 0) return false;
   FScaler.reset(sws_getCachedContext(FScaler.release(), f.width, f.height,
-                                     static_cast<AVPixelFormat>(f.format), image.Width(),
-                                     image.Height(), AV_PIX_FMT_BGR24, kScaleFlags, nullptr,
-                                     nullptr, nullptr));
+                                     static_cast<AVPixelFormat>(f.format), image.Width(), image.Height(),
+                                     AV_PIX_FMT_BGR24, kScaleFlags, nullptr, nullptr, nullptr));
   if (!FScaler) return false;
   SetColourDetails(FScaler.get(), f);
   uint8_t* dst[4] = {image.Bits(), nullptr, nullptr, nullptr};

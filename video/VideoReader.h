@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "BitmapInfoHeader.h"
 #include "Bitmap24.h"
+#include "BitmapInfoHeader.h"
 #include "FFmpegPtr.h"
 
 enum class TDecodeResult { Frame, Error, End };

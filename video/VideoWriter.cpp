@@ -104,9 +104,8 @@ bool TVideoOutput::SetFormat(const TBitmapInfoHeader& format) {
   FFrame->width = FEncoder->width;
   FFrame->height = FEncoder->height;
   if (av_frame_get_buffer(FFrame.get(), 0) < 0) return false;
-  FScaler.reset(sws_getContext(
-      format.biWidth, format.biHeight, AV_PIX_FMT_BGR24, FEncoder->width, FEncoder->height, FEncoder->pix_fmt,
-      kScaleFlags, nullptr, nullptr, nullptr));
+  FScaler.reset(sws_getContext(format.biWidth, format.biHeight, AV_PIX_FMT_BGR24, FEncoder->width,
+                               FEncoder->height, FEncoder->pix_fmt, kScaleFlags, nullptr, nullptr, nullptr));
   FOpen = FScaler != nullptr;
   return FOpen;
 }

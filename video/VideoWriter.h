@@ -72,7 +72,7 @@ class TVideoOutput {
   TPacketPtr FPacket;
   TSwsContextPtr FScaler;
   bool FOpen = false;
-  bool FFailed = false;  // a write failed on the file itself
+  bool FFailed = false;      // a write failed on the file itself
   uint32_t FBufferSize = 0;  // one uncompressed frame, for the stream header
   uint32_t FQuality = 0;     // the compression quality, for the stream header
 };

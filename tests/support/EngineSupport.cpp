@@ -1,13 +1,13 @@
 #include "EngineSupport.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <csignal>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
 
 #include "EyeMasks.h"
 

@@ -14,7 +14,7 @@ TBytes FileBytes(const std::string& path) {
 
 // Replaces the file at `path` with `bytes`.
 template <class TBytes>
-  requires requires(const TBytes& b) { b.data() + b.size(); }
+requires requires(const TBytes& b) { b.data() + b.size(); }
 void WriteBytes(const std::string& path, const TBytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -23,9 +23,9 @@ class TRecordingOf : public TBase {
   long long Paints = 0;
   std::vector<std::string> Messages;
 
-  bool FRecord = true;            // log everything into Log
-  std::vector<std::string> Log;   // in order of arrival
-  std::function<void()> OnPump;   // runs inside ProcessMessages (Abort)
+  bool FRecord = true;           // log everything into Log
+  std::vector<std::string> Log;  // in order of arrival
+  std::function<void()> OnPump;  // runs inside ProcessMessages (Abort)
 
   void ProcessMessages() override {
     ++Pumps;

@@ -77,7 +77,8 @@ void TRecordingHost::SetInputsEnabled(bool enabled) {
   Record(enabled ? "inputs: enabled" : "inputs: disabled");
 }
 
-bool TRecordingHost::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) {
+bool TRecordingHost::ChooseCompressor(TCompressOptions& options,
+                                      const std::vector<TCompressorInfo>& offered) {
   const bool chosen = OnChooseCompressor ? OnChooseCompressor(options, offered) : true;
   Record(chosen ? "compressor: " + options.fccHandler : std::string("compressor: cancelled"));
   return chosen;

@@ -64,7 +64,6 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
 // The core with its internals opened for tests.
 class TTestCore : public TOrvaloCore {
  public:
-  using TOrvaloCore::TOrvaloCore;
   using TOrvaloCore::FCompressOptions;
   using TOrvaloCore::FCurFrame;
   using TOrvaloCore::FEyeSpectrum;
@@ -75,4 +74,5 @@ class TTestCore : public TOrvaloCore {
   using TOrvaloCore::FVideoSaved;
   using TOrvaloCore::FWorkIm;
   using TOrvaloCore::FWorkRe;
+  using TOrvaloCore::TOrvaloCore;
 };
