@@ -43,14 +43,17 @@ QPainterPath BandPath() {
   return path;
 }
 
-// A point of the upper lid's curve at t in 0..1, and its outward normal.
-QPointF LidPoint(double t, QPointF* normal) {
-  const QPointF p0(30, 290), p1(160, 120), p2(460, 120), p3(590, 290);
+// A point of a lid's curve at t in 0..1 (the upper lid, or the lower one
+// when `lower`), and its outward normal.
+QPointF LidPoint(double t, bool lower, QPointF* normal) {
+  const double bulge = lower ? 460 : 120;
+  const QPointF p0(30, 290), p1(160, bulge), p2(460, bulge), p3(590, 290);
   const double u = 1 - t;
   const QPointF point = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
   const QPointF tangent = 3 * u * u * (p1 - p0) + 6 * u * t * (p2 - p1) + 3 * t * t * (p3 - p2);
   const double length = std::hypot(tangent.x(), tangent.y());
-  *normal = QPointF(tangent.y() / length, -tangent.x() / length);
+  const double side = lower ? -1 : 1;
+  *normal = QPointF(side * tangent.y() / length, -side * tangent.x() / length);
   return point;
 }
 
@@ -63,18 +66,18 @@ void DrawSilhouettes(QPainter& painter) {
   painter.drawPath(BandPath());
   painter.setPen(QPen(kInk, 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawPath(EyePath());
+  painter.setPen(QPen(kInk, 9, Qt::SolidLine, Qt::RoundCap));
   for (int i = 1; i <= 9; ++i) {
     QPointF normal;
-    const QPointF root = LidPoint(0.1 * i, &normal);
-    const double length = 34 + 10 * std::sin(M_PI * 0.1 * i);
-    painter.setPen(QPen(kInk, 9, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(root, root + normal * length);
+    const QPointF root = LidPoint(0.1 * i, false, &normal);
+    painter.drawLine(root, root + normal * (34 + 10 * std::sin(M_PI * 0.1 * i)));
   }
-  // Three lower lashes hold the eye to the band.
-  painter.setPen(QPen(kInk, 10, Qt::SolidLine, Qt::RoundCap));
-  painter.drawLine(QPointF(230, 408), QPointF(214, 488));
-  painter.drawLine(QPointF(310, 418), QPointF(310, 476));
-  painter.drawLine(QPointF(390, 408), QPointF(404, 466));
+  painter.setPen(QPen(kInk, 7, Qt::SolidLine, Qt::RoundCap));
+  for (int i = 3; i <= 7; ++i) {
+    QPointF normal;
+    const QPointF root = LidPoint(0.1 * i, true, &normal);
+    painter.drawLine(root, root + normal * 20);
+  }
 }
 
 // The colour of one iris tile: a banded pattern over distance and angle,

@@ -12,7 +12,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 string(TIMESTAMP ORVALO_BUILD_YEAR "%Y" UTC)
 set(ORVALO_ABOUT_MAKER_LINE "The Orvalo project, ${ORVALO_BUILD_YEAR}" CACHE STRING
     "About window: the maker's line (name and year)")
-set(ORVALO_ABOUT_SLOGAN1 "Pictures seen through an eye" CACHE STRING "About window: first slogan")
+set(ORVALO_ABOUT_SLOGAN1 "Seen through an eye" CACHE STRING "About window: first slogan")
 set(ORVALO_ABOUT_SLOGAN2 "tile by tile, in frequency" CACHE STRING "About window: second slogan")
 set(ORVALO_ABOUT_WEB_TEXT "Read more about Orvalo: " CACHE STRING
     "About window: the words before the web address")

@@ -144,7 +144,8 @@ void TestUnit2::EveryTextLiesOnTheSubject() {
   for (QLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label5, form.Label6,
                         form.Label7, form.Label8, form.Label11, form.Label12, form.Label13, form.Label14}) {
     const QRect text = label->fontMetrics().boundingRect(label->text()).translated(label->pos());
-    const QRect inside = text.translated(0, label->fontMetrics().ascent()).intersected(form.rect());
+    const QRect inside = text.translated(0, label->fontMetrics().ascent());
+    QVERIFY2(form.rect().contains(inside), qPrintable(label->text()));
     QVERIFY2(shape.intersected(inside) == QRegion(inside), qPrintable(label->text()));
   }
 }

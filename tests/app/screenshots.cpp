@@ -1,0 +1,77 @@
+// Saves pictures of the splash over the main window and of the About box,
+// for the documentation. Run on a real X server (scripts/screenshots.sh
+// starts one): orvalo_screenshots OUTDIR
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "Unit2.h"
+#ifdef ORVALO_HAVE_WINDOW
+#include "Unit1.h"
+#endif
+
+namespace {
+
+// Lets the X server and the window manager catch up.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool SaveScreen(const QRect& area, const QString& file) {
+  const QPixmap shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const bool saved = shot.save(file, "PNG");
+  std::printf("%s %s (%dx%d)\n", saved ? "wrote" : "could not write", qPrintable(file), shot.width(),
+              shot.height());
+  return saved;
+}
+
+TForm2* VisibleSplash() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<TForm2*>(widget); form && form->isVisible()) return form;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+  QDir().mkpath(out);
+  QTemporaryDir settings;
+#ifdef ORVALO_HAVE_WINDOW
+  TForm1 window(settings.filePath(QStringLiteral("Orvalo.ini")));
+#else
+  QWidget window;
+  window.resize(752, 525);
+  window.setWindowTitle(QStringLiteral("Orvalo"));
+#endif
+  window.show();
+  Settle(500);
+  TForm2* splash = VisibleSplash();
+  TForm2* own = nullptr;
+  if (!splash) {
+    StartSplash(&window, own);
+    splash = own;
+  }
+  Settle(800);
+  const QRect area = window.frameGeometry().united(splash->frameGeometry()).adjusted(-20, -20, 20, 20);
+  bool ok = SaveScreen(area.intersected(QGuiApplication::primaryScreen()->geometry()), out + "/splash.png");
+  splash->hide();
+  delete splash;
+
+  TForm2* about = nullptr;
+  QTimer::singleShot(1200, [&] {
+    const QRect box = about->frameGeometry().adjusted(-20, -20, 20, 20);
+    ok = SaveScreen(box, out + "/about.png") && ok;
+    about->Image1Click();
+  });
+  ShowAbout(&window, about);
+  return ok ? 0 : 1;
+}
