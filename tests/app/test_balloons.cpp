@@ -161,6 +161,8 @@ void TestBalloons::OneNotificationUpdatedInPlace() {
   const QList<TNotifyCall> calls = ParseMonitor(QString::fromUtf8(monitor.readAllStandardOutput()));
   QVERIFY2(calls.size() >= 2, "dbus-monitor saw the Notify calls");
   QCOMPARE(calls.size(), ids.size());
+  qInfo("%d balloons went out as %d Notify calls, all on notification %u", kFrames + 1, int(calls.size()),
+        id);
   QCOMPARE(calls.first().ReplacesId, 0u);
   for (int i = 1; i < calls.size(); ++i) QCOMPARE(calls[i].ReplacesId, id);
   QCOMPARE(calls.first().Timeout, 2000);

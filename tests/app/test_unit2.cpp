@@ -43,6 +43,7 @@ class TestUnit2 : public QObject {
   void AboutIsModalAndClosesOnAPictureClick();
   void AboutWhileTheSplashIsUpEndsTheSplash();
   void AboutTwiceMakesAFreshWindowEachTime();
+  void AboutDuringTheFadeOutEndsTheSplash();
 };
 
 void TestUnit2::PictureIsYellowAroundItsSubject() {
@@ -336,6 +337,30 @@ void TestUnit2::AboutTwiceMakesAFreshWindowEachTime() {
   }
   QCOMPARE(windows.size(), 2);
   QVERIFY(!windows[0] && !windows[1]);
+  QVERIFY(!splash);
+}
+
+void TestUnit2::AboutDuringTheFadeOutEndsTheSplash() {
+  // The About button pressed while the fade-out pumps events (where the
+  // platform fades; elsewhere the splash is gone before the click).
+  QWidget owner;
+  owner.show();
+  TForm2* splash = nullptr;
+  StartSplash(&owner, splash);
+  QPointer<TForm2> first(splash);
+  int ticks = 4;
+  bool aboutShown = false;
+  QTimer::singleShot(100, [&] {
+    QTimer::singleShot(50, [&] {
+      aboutShown = splash && splash->FAboutMode && splash->isVisible();
+      if (splash) splash->Image1Click();
+    });
+    ShowAbout(&owner, splash);
+  });
+  SplashTimerTick(splash, ticks);
+  QTRY_VERIFY(aboutShown);
+  FlushDeletes();
+  QVERIFY(!first);
   QVERIFY(!splash);
 }
 
