@@ -248,6 +248,7 @@ void TestControls::TrayAnimationAlternatesTheEyes() {
 }
 
 void TestControls::PriorityNamesTheLevelAndReachesEveryThread() {
+  if (ThreadNice() > 10) QSKIP("started below the levels checked here");
   TWindowFixture fixture;
   TForm1& form = fixture.Open();
   // A thread that runs before the change must follow it as well.
