@@ -309,6 +309,11 @@ struct GridCase {
   int level;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) {
+  *os << c.w << "x" << c.h << (c.gray ? " gray" : " colour")
+      << (c.cross ? " level " + std::to_string(c.level) : std::string(" abutting"));
+}
+
 class AgainstTileByTile : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(AgainstTileByTile, SameBytes) {

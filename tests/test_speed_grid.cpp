@@ -33,6 +33,11 @@ struct SpeedCase {
   int level;
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  *os << c.w << "x" << c.h << (c.gray ? " gray" : " colour")
+      << (c.cross ? " level " + std::to_string(c.level) : std::string(" abutting"));
+}
+
 class FastAgainstTileByTile : public ::testing::TestWithParam<SpeedCase> {};
 
 // One tile-by-tile run per case, every thread count against it.
