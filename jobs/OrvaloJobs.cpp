@@ -92,8 +92,9 @@ std::string DefaultMaskFolder() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   const std::string exeDir = ec ? std::string("./") : exe.parent_path().string() + "/";
-  if (std::filesystem::exists(exeDir + EyeFileName(0), ec)) return exeDir;
-  const std::string installed = ORVALO_INSTALL_DATADIR;
-  if (std::filesystem::exists(installed + EyeFileName(0), ec)) return installed;
+  // The build tree keeps the masks beside the programs; an installed tree
+  // keeps them in share/orvalo/ beside bin/, wherever the prefix was moved.
+  for (const std::string& folder : {exeDir, exeDir + "../share/orvalo/", std::string(ORVALO_INSTALL_DATADIR)})
+    if (std::filesystem::exists(folder + EyeFileName(0), ec)) return folder;
   return exeDir;
 }

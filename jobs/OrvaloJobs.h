@@ -75,6 +75,8 @@ class TOrvaloJobs : public TEyeEngine {
 bool ReadMaskFile(const std::string& path, Bitmap24& out);
 
 // Where the eye masks are: the executable's folder when it holds them, else
-// the installed data folder (share/orvalo/), else the executable's folder.
+// ../share/orvalo/ beside it (an installed tree, wherever its prefix lies),
+// else the configured installation's data folder, else the executable's
+// folder.
 // Always ends with '/'.
 std::string DefaultMaskFolder();
