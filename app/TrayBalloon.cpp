@@ -1,8 +1,17 @@
-// The tray icon's balloon.
+// The tray icon's balloon and the video compressor choice: the window's
+// answers to the jobs' requests that open something of their own.
+#include "Balloons.h"
+#include "CompressDialog.h"
 #include "Unit1.h"
 
 void TForm1::ShowBalloon(const std::string& title, const std::string& text, int timeout) {
-  if (!ti->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
-  ti->showMessage(QString::fromStdString(title), QString::fromStdString(text), QSystemTrayIcon::Information,
-                  timeout * 1000);
+  if (!FBalloons) FBalloons = new TBalloons(ti, this);
+  FBalloons->ShowBalloon(QString::fromStdString(title), QString::fromStdString(text), timeout);
+}
+
+bool TForm1::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) {
+  TCompressDialog dialog(this, options, offered, FOutFormat.biWidth, FOutFormat.biHeight);
+  if (ExecDialog(dialog) != QDialog::Accepted) return false;
+  options = dialog.Choice();
+  return true;
 }

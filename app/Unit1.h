@@ -21,11 +21,13 @@
 
 #include "OrvaloCore.h"
 #include "Settings.h"
+#include "Unit2.h"
 #include "ui_Unit1.h"
 
 class QLabel;
 class QPainter;
 class TAnchors;
+class TBalloons;
 
 // A rectangle as (left, top, right, bottom), right and bottom excluded.
 struct TPreviewRect {
@@ -113,10 +115,17 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void Timer1Timer();
 
   // ---- Splash and About (Unit1Splash.cpp) ----------------------------------
+  // FormCreate's first steps: the splash created and faded in (pumps).
   void ShowSplash();
+  // Timer1's splash step: on the fifth tick the splash fades out (pumps)
+  // and goes.
   void SplashTick();
+  // Destroys the splash or About window if one is up.
   void CloseSplash();
+  // The About box, modal; a splash still up is ended first.
   void BitBtn4Click();
+  // The About box's link opener; unset, the desktop opens links.
+  TForm2::TOpener FLinkOpener;
 
   // ---- Tray (Tray.cpp) -----------------------------------------------------
   void CreateTray();
@@ -154,6 +163,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void SetTrayHint(const std::string& text) override;
   void SetTrayAnimate(bool on) override;
   void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
+  // The compression dialog over the window, for the frame the job writes.
+  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
   void SetInputsEnabled(bool enabled) override;
 
  protected:
@@ -186,7 +197,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   bool FPaintMissed = false;         // a system paint was refused
   bool FShownOnce = false;           // centred on the first show
   bool FDestroyed = false;           // FormDestroy ran
-  QWidget* FSplash = nullptr;        // the splash or About window when up
+  TForm2* FSplash = nullptr;         // the splash or About window when up
+  int FSplashTicks = 0;              // Timer1 ticks seen by the splash
+  TBalloons* FBalloons = nullptr;    // the tray's balloons, one notification
 };
 
 // The main window; set while it exists.

@@ -3,14 +3,17 @@
 // modal dialogs answered by the test instead of a user: a file dialog takes
 // the next of FileAnswers (cancelled when none is left), a message box is
 // recorded and closed with OK (a question with Yes, or No when
-// YesToQuestions is false).
+// YesToQuestions is false); the compression dialog selects CompressorAnswer
+// and takes OK, or is cancelled when that is empty.
 #include <QFile>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "CompressDialog.h"
 #include "Unit1.h"
 
 struct TWindowFixture {
@@ -20,6 +23,8 @@ struct TWindowFixture {
   QStringList DialogTitles;  // titles of the file dialogs run
   QStringList FileAnswers;   // the files the next file dialogs return
   bool YesToQuestions = true;
+  QString CompressorAnswer;       // "" cancels the compression dialog
+  QStringList CompressorsListed;  // what the last compression dialog offered
 
   QString Path(const QString& name) const { return Dir.filePath(name); }
   QString IniPath() const { return Path(QStringLiteral("Orvalo.ini")); }
@@ -46,6 +51,13 @@ struct TWindowFixture {
       return box->standardButtons().testFlag(QMessageBox::Yes)
                  ? (YesToQuestions ? QMessageBox::Yes : QMessageBox::No)
                  : QMessageBox::Ok;
+    }
+    if (auto* compress = qobject_cast<TCompressDialog*>(&dialog)) {
+      CompressorsListed = compress->ListedNames();
+      const int row = CompressorsListed.indexOf(CompressorAnswer);
+      if (CompressorAnswer.isEmpty() || row < 0) return QDialog::Rejected;
+      compress->Compressors->setCurrentRow(row);
+      return QDialog::Accepted;
     }
     return QDialog::Rejected;
   }

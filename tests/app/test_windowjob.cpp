@@ -1,10 +1,13 @@
 // Jobs through the window's Start/Abort button on the real core: the
-// output equals the command-line tool's byte for byte, Abort and quick
-// clicks, closing during a job, a picture that cannot be read.
+// output equals the command-line tool's byte for byte (pictures, and a
+// video with the compressor chosen in the dialog or the dialog cancelled),
+// Abort and quick clicks, closing during a job, a picture that cannot be
+// read.
 #include <QLabel>
 #include <QProcess>
 
 #include "WindowTestSupport.h"
+#include "test_video_fixtures.h"
 
 namespace {
 
@@ -21,6 +24,14 @@ void SetJob(TForm1& form, const QString& input, const QString& output, int eye, 
   form.TrackBar2->setValue(level);
 }
 
+// Runs orvalo-cli with `arguments`; its exit status.
+int RunCli(const QStringList& arguments) {
+  QProcess cli;
+  cli.start(QStringLiteral(ORVALO_CLI), arguments);
+  if (!cli.waitForFinished(120000)) return -1;
+  return cli.exitCode();
+}
+
 // The inputs a job locks, in their order.
 QList<QWidget*> Inputs(TForm1& form) {
   return {form.Edit1,     form.SpeedButton1, form.Edit2, form.SpeedButton2, form.ComboBox1,
@@ -35,6 +46,8 @@ class TestWindowJob : public QObject {
  private slots:
   void PictureJobEqualsTheCommandLine_data();
   void PictureJobEqualsTheCommandLine();
+  void VideoJobTakesTheDialogsCompressor_data();
+  void VideoJobTakesTheDialogsCompressor();
   void ThreeQuickClicksStartAbortAndNothing();
   void CloseDuringAJobWaitsForItsEnd();
   void UnreadablePictureIsReportedAndTheWindowIsIdle();
@@ -89,10 +102,49 @@ void TestWindowJob::PictureJobEqualsTheCommandLine() {
                         QString::number(level),
                         kBin + input,
                         cliOut};
-  QProcess cli;
-  cli.start(QStringLiteral(ORVALO_CLI), arguments);
-  QVERIFY(cli.waitForFinished(120000));
-  QCOMPARE(cli.exitCode(), 0);
+  QCOMPARE(RunCli(arguments), 0);
+  const QByteArray expected = FileBytes(cliOut);
+  QVERIFY(!expected.isEmpty());
+  QVERIFY(FileBytes(windowOut) == expected);
+}
+
+void TestWindowJob::VideoJobTakesTheDialogsCompressor_data() {
+  QTest::addColumn<QString>("answer");  // "" cancels the dialog
+  QTest::addColumn<QString>("codec");   // what the command line is given
+  QTest::newRow("ffv1 chosen") << "ffv1"
+                               << "ffv1";
+  QTest::newRow("dialog cancelled") << ""
+                                    << "";
+}
+
+void TestWindowJob::VideoJobTakesTheDialogsCompressor() {
+  QFETCH(QString, answer);
+  QFETCH(QString, codec);
+  TWindowFixture fixture;
+  const QString input = fixture.Path(QStringLiteral("clip.mkv"));
+  TTestStream stream;
+  stream.width = 160;
+  stream.height = 136;
+  stream.frames = 4;
+  WriteTestVideo(input.toStdString(), {stream});
+  TForm1& form = fixture.Open();
+  fixture.CompressorAnswer = answer;
+  const QString windowOut = fixture.Path(QStringLiteral("window.avi"));
+  SetJob(form, input, windowOut, 3, true, true, 4);
+  form.BitBtn2->click();
+  QVERIFY2(form.Outcome().End == TJobEnd::Completed, form.Outcome().Message.c_str());
+  QVERIFY(fixture.CompressorsListed.contains(QStringLiteral("ffv1")));
+  // Cancel is no failure: the starting options are used after the message.
+  QCOMPARE(fixture.Messages,
+           answer.isEmpty() ? QStringList{QStringLiteral("Error in AVISaveOptions")} : QStringList{});
+  QCOMPARE(form.ProgressBar1->maximum(), 4);
+  QCOMPARE(form.StatusPanels[3]->text(), QStringLiteral("4/4"));
+
+  const QString cliOut = fixture.Path(QStringLiteral("cli.avi"));
+  QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--eye"),   QStringLiteral("3"),
+                        QStringLiteral("--gray"),  QStringLiteral("--level"), QStringLiteral("4")};
+  if (!codec.isEmpty()) arguments << QStringLiteral("--codec") << codec;
+  QCOMPARE(RunCli(arguments << input << cliOut), 0);
   const QByteArray expected = FileBytes(cliOut);
   QVERIFY(!expected.isEmpty());
   QVERIFY(FileBytes(windowOut) == expected);
