@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -721,18 +723,61 @@ TEST_F(PictureFiles, ReplacedFileGetsUmaskPermissions) {
 }
 
 TEST_F(PictureFiles, SafeFileRemovesItsTemporaryUnlessCommitted) {
-  {
-    TSafeFile file(Dir + "out.bmp");
-    EXPECT_EQ(fs::path(file.TempPath()).parent_path(), fs::path(Dir + "out.bmp").parent_path());
-    EXPECT_EQ(fs::path(file.TempPath()).filename().string().rfind(".out.bmp.", 0), 0u);
-    std::fputs("data", file.Stream());
+  // Both ways of holding the new contents: an unnamed file (nothing in the
+  // folder until the commit) and a named one (hidden, carrying the pid).
+  for (const bool named : {false, true}) {
+    TSafeFile::ForceNamedTemporaries(named);
+    {
+      TSafeFile file(Dir + "out.bmp");
+      std::fputs("data", file.Stream());
+      if (named) {
+        EXPECT_EQ(fs::path(file.TempPath()).parent_path(), fs::path(Dir + "out.bmp").parent_path());
+        const std::string prefix = ".out.bmp.orvalo-" + std::to_string(getpid()) + "-";
+        EXPECT_EQ(fs::path(file.TempPath()).filename().string().rfind(prefix, 0), 0u);
+        EXPECT_EQ(Entries().size(), 1u);
+      } else {
+        EXPECT_EQ(file.TempPath(), "");
+        EXPECT_TRUE(Entries().empty());
+      }
+    }
+    EXPECT_TRUE(Entries().empty()) << named;
+    for (const char* contents : {"data", "newer"}) {  // a new name, then a replacement
+      TSafeFile file(Dir + "out.bmp");
+      std::fputs(contents, file.Stream());
+      file.Commit();
+      EXPECT_EQ(Entries(), std::vector<std::string>{"out.bmp"}) << named;
+      EXPECT_EQ(FileBytes<std::string>(Dir + "out.bmp"), contents) << named;
+    }
+    fs::remove(Dir + "out.bmp");
   }
-  EXPECT_TRUE(Entries().empty());
-  {
-    TSafeFile file(Dir + "out.bmp");
-    std::fputs("data", file.Stream());
-    file.Commit();
-  }
-  EXPECT_EQ(Entries(), std::vector<std::string>{"out.bmp"});
-  EXPECT_EQ(FileBytes<Bytes>(Dir + "out.bmp"), (Bytes{'d', 'a', 't', 'a'}));
+  TSafeFile::ForceNamedTemporaries(false);
+}
+
+// Temporary files of this program whose process is gone are removed the
+// next time a file is made in their folder, with one note; files of a
+// living process and every other name are left alone.
+TEST_F(PictureFiles, StaleTemporariesOfDeadProcessesAreSweptOnce) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string gone = std::to_string(dead), alive = std::to_string(getppid());
+  const std::vector<std::string> stale = {".a.avi.orvalo-" + gone + "-Ab12Cd",
+                                          ".b.orvalo-" + gone + "-zzzzzz"};
+  const std::vector<std::string> kept = {".c.avi.orvalo-" + alive + "-Ab12Cd", ".d.orvalo-" + gone + "-short",
+                                         "e.orvalo-" + gone + "-Ab12Cd", ".f.bmp.XXXXXX"};
+  for (const auto& n : stale) WriteBytes(Dir + n, "x");
+  for (const auto& n : kept) WriteBytes(Dir + n, "x");
+  std::vector<std::string> notes;
+  TSafeFile::SetNoticeSink([&](const std::string& t) { notes.push_back(t); });
+  for (int run = 0; run < 2; ++run) TSafeFile(Dir + "out.bmp").Commit();
+  TSafeFile::SetNoticeSink([](const std::string& t) { std::fprintf(stderr, "orvalo: %s\n", t.c_str()); });
+  std::vector<std::string> expected = kept;
+  expected.push_back("out.bmp");
+  std::vector<std::string> found = Entries();
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(notes,
+            std::vector<std::string>{"removed 2 temporary files left by an interrupted run in " + Dir});
 }

@@ -18,13 +18,23 @@ inline constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR
 struct TInputFormatDeleter {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
-// An output context: closes its file (when the muxer has one) and frees it.
-// Writing the trailer is the owner's job; this only releases.
+// An output context: closes its file (when the muxer has one and it was not
+// supplied by the owner as a custom I/O context) and frees it. Writing the
+// trailer is the owner's job; this only releases.
 struct TOutputFormatDeleter {
   void operator()(AVFormatContext* c) const {
     if (c == nullptr) return;
-    if (c->oformat && !(c->oformat->flags & AVFMT_NOFILE)) avio_closep(&c->pb);
+    const bool ownFile = c->oformat && !(c->oformat->flags & AVFMT_NOFILE);
+    if (ownFile && !(c->flags & AVFMT_FLAG_CUSTOM_IO)) avio_closep(&c->pb);
     avformat_free_context(c);
+  }
+};
+// A custom I/O context made with avio_alloc_context, and its buffer.
+struct TAvioDeleter {
+  void operator()(AVIOContext* c) const {
+    if (c == nullptr) return;
+    av_freep(&c->buffer);
+    avio_context_free(&c);
   }
 };
 struct TCodecContextDeleter {
@@ -42,6 +52,7 @@ struct TSwsContextDeleter {
 
 using TInputFormatPtr = std::unique_ptr<AVFormatContext, TInputFormatDeleter>;
 using TOutputFormatPtr = std::unique_ptr<AVFormatContext, TOutputFormatDeleter>;
+using TAvioPtr = std::unique_ptr<AVIOContext, TAvioDeleter>;
 using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;
 using TFramePtr = std::unique_ptr<AVFrame, TFrameDeleter>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketDeleter>;

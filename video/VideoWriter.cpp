@@ -1,6 +1,10 @@
 // The video writer on libavformat's AVI muxer and libavcodec's encoders.
 #include "VideoWriter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,12 +25,12 @@ namespace {
 // uncompressed frame and the compression quality. Patched in place in the
 // finished file's 'strh' chunk of the "vids" stream (dwSuggestedBufferSize
 // at byte 36 of the chunk's data, dwQuality at 40). False when the file
-// cannot be reopened or has no such chunk.
-bool PatchStreamHeader(const std::string& path, uint32_t bufferSize, uint32_t quality) {
-  TFilePtr f(std::fopen(path.c_str(), "r+b"), std::fclose);
-  if (!f) return false;
+// cannot be read back or has no such chunk.
+bool PatchStreamHeader(int fd, uint32_t bufferSize, uint32_t quality) {
   std::vector<unsigned char> head(16384);
-  head.resize(std::fread(head.data(), 1, head.size(), f.get()));
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  if (got < 0) return false;
+  head.resize(static_cast<std::size_t>(got));
   for (std::size_t i = 0; i + 8 + 44 <= head.size(); ++i) {
     if (std::memcmp(&head[i], "strh", 4) != 0 || std::memcmp(&head[i + 8], "vids", 4) != 0) continue;
     unsigned char values[8];
@@ -34,11 +38,40 @@ bool PatchStreamHeader(const std::string& path, uint32_t bufferSize, uint32_t qu
       values[b] = static_cast<unsigned char>(bufferSize >> (8 * b));
       values[4 + b] = static_cast<unsigned char>(quality >> (8 * b));
     }
-    return std::fseek(f.get(), static_cast<long>(i + 8 + 36), SEEK_SET) == 0 &&
-           std::fwrite(values, 1, 8, f.get()) == 8 && std::fflush(f.get()) == 0;
+    return ::pwrite(fd, values, 8, static_cast<off_t>(i + 8 + 36)) == 8;
   }
   return false;
 }
+
+// The muxer's output goes straight to the safe file's descriptor through a
+// custom I/O context: the file may have no name to open.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int WriteToFd(void* opaque, const uint8_t* data, int size) {
+#else
+int WriteToFd(void* opaque, uint8_t* data, int size) {
+#endif
+  const int fd = *static_cast<int*>(opaque);
+  int done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int64_t SeekFd(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<int*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+constexpr int kIoBufferSize = 1 << 16;
 
 }  // namespace
 
@@ -46,9 +79,9 @@ TVideoOutput::TVideoOutput() = default;
 
 TVideoOutput::~TVideoOutput() {
   av_dict_free(&FEncoderOptions);
-  // Release the muxer (closing its file) before the temporary file's owner
-  // removes the file.
+  // Release the muxer, then its I/O context, then the temporary file.
   FFormat.reset();
+  FAvio.reset();
 }
 
 bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& format) {
@@ -64,7 +97,7 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
     return false;
   }
   AVFormatContext* raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, nullptr, "avi", FFile->TempPath().c_str()) < 0) return false;
+  if (avformat_alloc_output_context2(&raw, nullptr, "avi", fileName.c_str()) < 0) return false;
   FFormat.reset(raw);
   FStream = avformat_new_stream(FFormat.get(), nullptr);
   if (FStream == nullptr) return false;
@@ -73,10 +106,25 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
   FStream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
   FStream->codecpar->width = format.biWidth;
   FStream->codecpar->height = format.biHeight;
-  if (avio_open(&FFormat->pb, FFile->TempPath().c_str(), AVIO_FLAG_WRITE) < 0) return false;
+  if (!OpenIo()) return false;
   FFrame.reset(av_frame_alloc());
   FPacket.reset(av_packet_alloc());
   return FFrame && FPacket;
+}
+
+// Connects the muxer to the safe file's descriptor.
+bool TVideoOutput::OpenIo() {
+  FFd = FFile->Fd();
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+  if (buffer == nullptr) return false;
+  FAvio.reset(avio_alloc_context(buffer, kIoBufferSize, 1, &FFd, nullptr, WriteToFd, SeekFd));
+  if (!FAvio) {
+    av_free(buffer);
+    return false;
+  }
+  FFormat->pb = FAvio.get();
+  FFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
 }
 
 bool TVideoOutput::MakeCompressedStream(const TCompressOptions& options) {
@@ -155,6 +203,7 @@ std::string TVideoOutput::Close() {
   if (!FOpen) {
     // Never opened: nothing worth keeping; drop the temporary file.
     FFormat.reset();
+    FAvio.reset();
     FFile.reset();
     return "";
   }
@@ -162,11 +211,13 @@ std::string TVideoOutput::Close() {
   avcodec_send_frame(FEncoder.get(), nullptr);
   if (!Drain(true) && FFailed) failure = "the encoder's last frames could not be written";
   if (av_write_trailer(FFormat.get()) < 0 && failure.empty()) failure = "the index could not be written";
-  if (FFormat->pb && FFormat->pb->error < 0 && failure.empty()) failure = "the file could not be written";
+  avio_flush(FAvio.get());
+  if (FAvio->error < 0 && failure.empty()) failure = "the file could not be written";
   FOpen = false;
-  FFormat.reset();  // closes the file
+  FFormat.reset();
+  FAvio.reset();
   std::unique_ptr<TSafeFile> file = std::move(FFile);
-  if (failure.empty() && !PatchStreamHeader(file->TempPath(), FBufferSize, FQuality))
+  if (failure.empty() && !PatchStreamHeader(file->Fd(), FBufferSize, FQuality))
     failure = "the stream header could not be written";
   if (!failure.empty()) return "Cannot write " + FTarget + ": " + failure;
   try {

@@ -60,9 +60,12 @@ class TVideoOutput {
   std::string Close();
 
  private:
+  bool OpenIo();
   bool Drain(bool flushing);
 
   std::unique_ptr<TSafeFile> FFile;
+  int FFd = -1;    // FFile's descriptor, the I/O context's opaque
+  TAvioPtr FAvio;  // the muxer's I/O on FFd; outlives FFormat
   std::string FTarget;
   TOutputFormatPtr FFormat;
   AVStream* FStream = nullptr;  // owned by FFormat
