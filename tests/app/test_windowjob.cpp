@@ -51,6 +51,7 @@ class TestWindowJob : public QObject {
   void ThreeQuickClicksStartAbortAndNothing();
   void CloseDuringAJobWaitsForItsEnd();
   void UnreadablePictureIsReportedAndTheWindowIsIdle();
+  void EndRequestedByTheCoreClosesAfterTheJob();
 };
 
 void TestWindowJob::PictureJobEqualsTheCommandLine_data() {
@@ -229,6 +230,29 @@ void TestWindowJob::UnreadablePictureIsReportedAndTheWindowIsIdle() {
   QVERIFY(!QFile::exists(out));
   QCOMPARE(form.BitBtn2->text(), QStringLiteral("Start!"));
   QVERIFY(form.Edit1->isEnabled() && form.TrackBar2->isEnabled());
+}
+
+// The core asks the program to end (after "Alocate Memory Error!") from
+// inside a job: the window goes once the job has unwound, and the settings
+// are saved.
+void TestWindowJob::EndRequestedByTheCoreClosesAfterTheJob() {
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  SetJob(form, kBin + QStringLiteral("sample.jpg"), fixture.Path(QStringLiteral("out.jpg")), 1, true, true,
+         2);
+  bool upAfterRequest = false;
+  QTimer::singleShot(0, &form, [&] {
+    form.Terminate();
+    upAfterRequest = form.isVisible();
+  });
+  form.BitBtn2->click();
+  QVERIFY(upAfterRequest);
+  QVERIFY(!form.isVisible());
+  QVERIFY(!form.FRunning);
+  fixture.Close();
+  QVERIFY(fixture.ReadIni().contains("EyeType=1"));
 }
 
 QTEST_MAIN(TestWindowJob)
