@@ -6,6 +6,9 @@
 //                                  at the default settings
 //   bench_video memory FRAMES W H  a whole video job over a FRAMES-long
 //                                  input; prints the process's peak memory
+//   bench_video input W H FRAMES PATH   writes a test video (for the
+//                                  whole-process runs of scripts/bench.sh)
+//   bench_video picture W H PATH   writes a test picture (BMP or JPEG)
 //
 // Inputs are made here, by the writer itself (MPEG-4 part 2 in AVI).
 #include <sys/resource.h>
@@ -17,7 +20,9 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "OrvaloCore.h"
+#include "PictureFiles.h"
 #include "TimeText.h"
 #include "VideoReader.h"
 #include "VideoWriter.h"
@@ -162,9 +167,18 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (mode == "share" && argc == 5)
     rc = Share(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), dir);
+  if (mode == "input" && argc == 6)
+    rc = MakeInput(argv[5], std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+  if (mode == "picture" && argc == 5) {
+    WritePicture(BenchPicture(std::atoi(argv[2]), std::atoi(argv[3])), argv[4]);
+    rc = 0;
+  }
   if (mode == "memory" && argc == 5)
     rc = Memory(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), dir);
   std::filesystem::remove_all(dir);
-  if (rc == 2) std::fprintf(stderr, "usage: bench_video share W H FRAMES | memory FRAMES W H\n");
+  if (rc == 2)
+    std::fprintf(stderr,
+                 "usage: bench_video share W H FRAMES | memory FRAMES W H | input W H FRAMES PATH | picture "
+                 "W H PATH\n");
   return rc;
 }

@@ -121,6 +121,10 @@ class TEyeEngine {
   // of its sums. Slow; it is the definition the fast walk is measured and
   // tested against. Same messages, abort and clean-up as ProcessImage.
   void ProcessImageByTiles(const Bitmap24* source);
+  // When set, ProcessImage runs ProcessImageByTiles: a whole job (picture
+  // or video) the straightforward way, for measuring the fast walk against
+  // it in a program of its own. Off in the program.
+  bool FTileByTile = false;
   // Releases the four engine matrices (the end of a job).
   void FreeMatrices();
   // Pumps when the budget has run out: "Pump(); if (FCancel) stop".

@@ -104,6 +104,10 @@ bool TEyeEngine::BeginImage(const Bitmap24& source, bool& gray, int& step) {
 }
 
 void TEyeEngine::ProcessImage(const Bitmap24* source) {
+  if (FTileByTile) {
+    ProcessImageByTiles(source);
+    return;
+  }
   bool gray = true;
   int step = 0;
   if (!source || !BeginImage(*source, gray, step)) return;
