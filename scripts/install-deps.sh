@@ -8,7 +8,9 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   libjpeg62-turbo-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
+  # orvalo-cli: JSON progress lines; GNU parallel runs a split video in the tests.
+  nlohmann-json3-dev parallel
   # The window: Qt 6 Widgets and D-Bus, uic/moc, the offscreen and X11
   # platform plugins.
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
