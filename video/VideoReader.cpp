@@ -2,6 +2,7 @@
 #include "VideoReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "PictureFiles.h"
 
@@ -52,6 +53,8 @@ void SetColourDetails(SwsContext* scaler, const AVFrame& f) {
                            saturation);
 }
 
+constexpr int kMemoryBufferSize = 1 << 15;
+
 }  // namespace
 
 TBitmapInfoHeader MakeOutFormat(const TBitmapInfoHeader& stream) {
@@ -66,9 +69,61 @@ TBitmapInfoHeader MakeOutFormat(const TBitmapInfoHeader& stream) {
 TVideoInput::TVideoInput() = default;
 TVideoInput::~TVideoInput() = default;
 
-bool TVideoInput::Open(const std::string& path) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return false;
+bool TVideoInput::Open(const std::string& path) { return FinishOpen(nullptr, path.c_str()); }
+
+// Reading callbacks of the custom I/O context over FMemory.
+int TVideoInput::ReadMemory(void* opaque, uint8_t* buffer, int size) {
+  auto& m = *static_cast<TMemoryFile*>(opaque);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), m.Size - m.Pos);
+  if (n == 0) return AVERROR_EOF;
+  std::memcpy(buffer, m.Data + m.Pos, n);
+  m.Pos += n;
+  return static_cast<int>(n);
+}
+
+int64_t TVideoInput::SeekMemory(void* opaque, int64_t offset, int whence) {
+  auto& m = *static_cast<TMemoryFile*>(opaque);
+  if (whence & AVSEEK_SIZE) return static_cast<int64_t>(m.Size);
+  const int64_t size = static_cast<int64_t>(m.Size);
+  int64_t base = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = static_cast<int64_t>(m.Pos);
+      break;
+    case SEEK_END:
+      base = size;
+      break;
+    default:
+      return AVERROR(EINVAL);
+  }
+  if (offset > size - base || offset < -base) return AVERROR(EINVAL);
+  m.Pos = static_cast<std::size_t>(base + offset);
+  return base + offset;
+}
+
+bool TVideoInput::OpenMemory(const uint8_t* data, std::size_t size) {
+  FMemory = TMemoryFile{data, size, 0};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kMemoryBufferSize));
+  if (buffer == nullptr) return false;
+  FAvio.reset(avio_alloc_context(buffer, kMemoryBufferSize, 0, &FMemory, ReadMemory, nullptr, SeekMemory));
+  if (!FAvio) {
+    av_free(buffer);
+    return false;
+  }
+  AVFormatContext* raw = avformat_alloc_context();
+  if (raw == nullptr) return false;
+  raw->pb = FAvio.get();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return FinishOpen(raw, "");
+}
+
+// Opens `raw` (null: a context made here) on `url` and reads the stream
+// information. avformat_open_input frees `raw` when it fails.
+bool TVideoInput::FinishOpen(AVFormatContext* raw, const char* url) {
+  if (avformat_open_input(&raw, url, nullptr, nullptr) < 0) return false;
   TInputFormatPtr format(raw);
   if (avformat_find_stream_info(format.get(), nullptr) < 0) return false;
   FFrame.reset(av_frame_alloc());

@@ -6,6 +6,7 @@
 // No host calls: the job loop shows the messages. Nothing here throws;
 // every failure is a result. Only the stream being decoded is read; every
 // other stream is discarded by the demuxer and never decoded.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,9 @@ class TVideoInput {
   // Opens `path` and reads its stream information. False when libavformat
   // cannot open or probe the file; the input is then empty.
   bool Open(const std::string& path);
+  // Opens a file held in memory as Open does a file on disk. `data` must
+  // stay unchanged and alive as long as this input is open.
+  bool OpenMemory(const uint8_t* data, std::size_t size);
   // Streams of the file, numbered from 0; 0 when nothing is open.
   int StreamCount() const;
   // Whether stream `n` is a video stream (an attached cover picture is not).
@@ -56,8 +60,21 @@ class TVideoInput {
   bool ConvertFrame(Bitmap24& image);
 
  private:
+  // A file in memory and the reading place in it.
+  struct TMemoryFile {
+    const uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+    std::size_t Pos = 0;
+  };
+
+  // The custom I/O context's callbacks over a TMemoryFile.
+  static int ReadMemory(void* opaque, uint8_t* buffer, int size);
+  static int64_t SeekMemory(void* opaque, int64_t offset, int whence);
+  bool FinishOpen(AVFormatContext* raw, const char* url);
   bool SendNextPacket();
 
+  TMemoryFile FMemory;  // with FAvio, outlives FFormat
+  TAvioPtr FAvio;
   TInputFormatPtr FFormat;
   TCodecContextPtr FDecoder;
   TFramePtr FFrame;
