@@ -20,6 +20,8 @@ PACKAGES=(
   # Installing: the desktop entry's and the metainfo file's validators.
   desktop-file-utils appstream
   clang-format
+  # Fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
+  clang libclang-rt-14-dev
 )
 
 missing=()
