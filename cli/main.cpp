@@ -1,42 +1,49 @@
-// orvalo-cli: runs Orvalo's jobs without a window.
+// orvalo-cli: runs Orvalo's jobs without a window. Pictures run here; the
+// video road (FFmpeg) lives in a module loaded only for videos and the
+// video options, so that a picture job starts without it.
+#include <dlfcn.h>
+
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
-#include "ConsoleHost.h"
-#include "Options.h"
-#include "OrvaloCore.h"
+#include "CliJob.h"
+#include "PictureFiles.h"
 
 namespace {
 
-void ListCodecs() {
-  for (const TCompressorInfo& info : AviCompressors())
-    std::printf("%-10s %s\n", info.Name.c_str(), info.Description.c_str());
+// Where the video module lies: beside the program (a build tree), else in
+// the library folder of an installed tree.
+std::string VideoModulePath() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path dir = ec ? std::filesystem::path(".") : exe.parent_path();
+  const std::filesystem::path beside = dir / ORVALO_VIDEO_MODULE;
+  if (std::filesystem::exists(beside, ec)) return beside.string();
+  return (dir / ".." / ORVALO_INSTALL_LIBDIR / "orvalo" / ORVALO_VIDEO_MODULE).string();
 }
 
-bool CodecOffered(const std::string& name) { return name.empty() || IsCompressorOffered(name); }
-
-// The exit status for how the job ended, with its closing line.
-int ExitStatus(const TJobOutcome& outcome, const TCliOptions& options) {
-  switch (outcome.End) {
-    case TJobEnd::Completed:
-      if (!options.Quiet) std::printf("Wrote %s\n", options.Settings.Edit2.c_str());
-      return 0;
-    case TJobEnd::Aborted:
-      if (!options.Quiet)
-        std::fprintf(stderr, "orvalo-cli: interrupted; wrote what was done to %s\n",
-                     options.Settings.Edit2.c_str());
-      return 130;
-    case TJobEnd::NothingToDo:
-      std::fprintf(stderr, "orvalo-cli: %s has no video stream; nothing written\n",
-                   options.Settings.Edit1.c_str());
-      return 1;
-    case TJobEnd::None:
-    case TJobEnd::Failed:
-    case TJobEnd::OutOfMemory:
-      break;
+int RunVideoModule(const TCliOptions& options) {
+  const std::string path = VideoModulePath();
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    std::fprintf(stderr, "orvalo-cli: video support cannot be loaded: %s\n", dlerror());
+    return 1;
   }
-  return 1;
+  auto* run = reinterpret_cast<int (*)(const TCliOptions*)>(dlsym(module, "OrvaloCliVideo"));
+  if (!run) {
+    std::fprintf(stderr, "orvalo-cli: %s is not orvalo-cli's video module\n", path.c_str());
+    return 1;
+  }
+  // The module stays loaded until the program ends.
+  return run(&options);
+}
+
+// The jobs run a picture job for these extensions alone (any case).
+bool IsPictureJob(const std::string& input) {
+  const std::string ext = UpperExtension(input);
+  return ext == ".BMP" || ext == ".JPG";
 }
 
 }  // namespace
@@ -57,27 +64,10 @@ int main(int argc, char** argv) {
     std::printf("orvalo-cli %s\n", ORVALO_VERSION);
     return 0;
   }
-  if (options.ListCodecs) {
-    ListCodecs();
-    return 0;
-  }
-  if (!CodecOffered(options.Codec)) {
-    std::fprintf(stderr, "orvalo-cli: unknown codec %s (see --list-codecs)\nTry 'orvalo-cli --help'.\n",
-                 options.Codec.c_str());
-    return 2;
-  }
+  if (options.ListCodecs || !options.Codec.empty() || !IsPictureJob(options.Settings.Edit1))
+    return RunVideoModule(options);
 
-  std::string masks = options.MaskDir.empty() ? DefaultMaskFolder() : options.MaskDir;
-  if (masks.back() != '/') masks += '/';
-  TConsoleHost host(options.Quiet, options.Settings, masks);
-  host.VideoChoice = {options.Codec, options.Quality, options.KeyInt, options.BitrateKbps};
-  TOrvaloCore core(host);
-  core.FThreads = options.Threads;
-  host.OnAbort = [&core] { core.BitBtn2Click(); };
-  TConsoleHost::InstallInterruptHandler();
-
-  core.BitBtn2Click();
-  host.EndProgressLine();
-
-  return ExitStatus(core.Outcome(), options);
+  TConsoleHost host(options.Quiet, options.Settings, CliMaskFolder(options));
+  TOrvaloJobs core(host);
+  return RunCliJob(core, host, options);
 }

@@ -23,9 +23,9 @@ while [ $# -gt 0 ]; do
     *) shift ;;
   esac
 done
-if [ ! -x "$BIN/orvalo-bytiles" ] || [ -n "${BENCH_RUNS_BUILD:-}" ]; then
+if [ ! -x "$BIN/orvalo-bytiles-video" ] || [ -n "${BENCH_RUNS_BUILD:-}" ]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvalo-cli orvalo-bytiles bench_video >/dev/null
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvalo-cli orvalo-bytiles orvalo-bytiles-video bench_video >/dev/null
 fi
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/orvalo-runs.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
@@ -47,16 +47,17 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 compare() {
   local name="$1" frames="$2" ext="$3" input="$4"
   shift 4
-  local refs=() fasts=() rss=0 r f
+  local refs=() fasts=() rss=0 r f ref="$BIN/orvalo-bytiles"
+  [ "$frames" -gt 0 ] && ref="$BIN/orvalo-bytiles-video"
   for ((i = 0; i < ROUNDS; ++i)); do
     # Alternate which side runs first in a round.
     if ((i % 2 == 0)); then
-      r=$(run_once "$BIN/orvalo-bytiles" --quiet "$@" "$input" "$WORK/ref.$ext")
+      r=$(run_once "$ref" --quiet "$@" "$input" "$WORK/ref.$ext")
       f=$(run_once "$BIN/orvalo-cli" --quiet "$@" "$input" "$WORK/fast.$ext")
     else
       f=$(run_once "$BIN/orvalo-cli" --quiet "$@" "$input" "$WORK/fast.$ext")
       rss=$(cat "$WORK/rss")
-      r=$(run_once "$BIN/orvalo-bytiles" --quiet "$@" "$input" "$WORK/ref.$ext")
+      r=$(run_once "$ref" --quiet "$@" "$input" "$WORK/ref.$ext")
     fi
     [ "$rss" = 0 ] && rss=$(cat "$WORK/rss") || true
     refs+=("$r")
