@@ -11,6 +11,7 @@
 #include "EyeEngine.h"
 #include "StripKernels.h"
 #include "TileWalk.h"
+#include "WalkCache.h"
 
 namespace {
 
@@ -32,27 +33,24 @@ TAlignedDoubles EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std:
   return g;
 }
 
-// The gray value of every pixel, (R + G + B) x 1/3, once per image; rows of
-// `stride` values, zero past column W.
-TAlignedDoubles GrayPlane(const Bitmap24& b, std::ptrdiff_t stride) {
-  TAlignedDoubles g(static_cast<std::size_t>(b.Height()) * stride, 0.0);
+// The gray value of every pixel, (R + G + B) x 1/3, once per image, into
+// rows of `stride` values (zero past column W from when they were made).
+void GrayPlane(const Bitmap24& b, std::ptrdiff_t stride, double* g) {
   for (int y = 0; y < b.Height(); ++y) {
     const uint8_t* p = b.ScanLine(y);
-    double* row = g.data() + y * stride;
+    double* row = g + y * stride;
     for (int x = 0; x < b.Width(); ++x, p += 3)
       row[x] = static_cast<double>(p[0] + p[1] + p[2]) * kGrayFactor;
   }
-  return g;
 }
 
 // The red, green and blue bytes of every pixel as three planes, once per
-// image; rows of `stride` bytes, zero past column W.
-TAlignedBuffer<uint8_t> ChannelPlanes(const Bitmap24& b, std::ptrdiff_t stride) {
+// image, into rows of `stride` bytes, zero past column W.
+void ChannelPlanes(const Bitmap24& b, std::ptrdiff_t stride, uint8_t* c) {
   const std::size_t plane = static_cast<std::size_t>(b.Height()) * stride;
-  TAlignedBuffer<uint8_t> c(3 * plane);
   for (int y = 0; y < b.Height(); ++y) {
     const uint8_t* p = b.ScanLine(y);
-    uint8_t* r = c.data() + y * stride;
+    uint8_t* r = c + y * stride;
     uint8_t* g = r + plane;
     uint8_t* bl = g + plane;
     for (int x = 0; x < b.Width(); ++x, p += 3) {
@@ -62,7 +60,6 @@ TAlignedBuffer<uint8_t> ChannelPlanes(const Bitmap24& b, std::ptrdiff_t stride) 
     }
     for (int x = b.Width(); x < stride; ++x) r[x] = g[x] = bl[x] = 0;
   }
-  return c;
 }
 
 int WorkerCount(int wanted) {
@@ -94,13 +91,12 @@ bool TEyeEngine::CommitLevels(const uint8_t* levels, int plane) {
   const int N = FTileSize;
   uint32_t* sum = FSum[plane].get();
   uint32_t* count = FCount[plane].get();
+  const TStripKernels& k = StripKernels();
   for (int y = 0; y < N; ++y) {
     const std::size_t row = static_cast<std::size_t>(FTileY + y) * FImageWidth + FTileX;
-    const uint8_t* lv = levels + static_cast<std::size_t>(y) * N;
-    for (int x = 0; x < N; ++x) {
-      sum[row + x] += lv[x];
-      count[row + x] += 1;
-    }
+    k.AddLevels(levels + static_cast<std::size_t>(y) * N, N, sum + row);
+    if (count)
+      for (int x = 0; x < N; ++x) count[row + x] += 1;
     // Even asking the clock costs; every 16 rows is often enough.
     if (y % 16 == 15 || y == N - 1) {
       Pump();
@@ -127,13 +123,67 @@ void TEyeEngine::PaintArea(int x0, int x1, int y0, int y1, bool colour) {
 }
 
 void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* out) const {
+  // Without count planes, the counts of the row from the tile positions.
+  std::vector<uint32_t> counts;
+  if (!FCount[0]) {
+    const std::size_t x0 = at % FImageWidth;
+    const uint32_t cy = FCountY[at / FImageWidth];
+    counts.resize(static_cast<std::size_t>(n));
+    for (int x = 0; x < n; ++x) counts[x] = FCountX[x0 + x] * cy;
+  }
   for (int k = 0; k < 3; ++k) {
     if (k == 0 || colour)
-      StripKernels().Averages(FSum[k].get() + at, FCount[k].get() + at, n,
+      StripKernels().Averages(FSum[k].get() + at, FCount[k] ? FCount[k].get() + at : counts.data(), n,
                               out + k * static_cast<std::size_t>(n));
     else
       std::memcpy(out + k * static_cast<std::size_t>(n), out, static_cast<std::size_t>(n));
   }
+}
+
+// How many of the tiles at `corners` (side N) cover each of `extent`
+// places.
+static std::vector<uint32_t> CoverCounts(int extent, int N, const std::vector<int>& corners) {
+  std::vector<uint32_t> c(static_cast<std::size_t>(extent), 0);
+  for (const int p : corners)
+    for (int i = p; i < p + N; ++i) ++c[i];
+  return c;
+}
+
+TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan) {
+  const int N = plan.N, W = plan.W, H = plan.H;
+  const bool gray = plan.channels == 1;
+  const std::ptrdiff_t gStride = std::max(N, kStrip);
+  const std::ptrdiff_t stride = (W + kStrip - 1) / kStrip * kStrip + kStrip;
+  TWalkCache* c = FWalk.get();
+  const bool same = c && c->plan.W == W && c->plan.H == H && c->plan.N == N &&
+                    c->plan.channels == plan.channels && c->plan.strips.size() == plan.strips.size() &&
+                    c->step == FWalkStep;
+  if (!same) {
+    // The old walk's buffers go before the new ones are made.
+    FWalk.reset();
+    auto made = std::make_unique<TWalkCache>();
+    made->plan = plan;
+    made->step = FWalkStep;
+    made->factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gStride);
+    if (gray)
+      made->gray.assign(static_cast<std::size_t>(H) * stride, 0.0);
+    else
+      made->channels = TAlignedBuffer<uint8_t>(3 * static_cast<std::size_t>(H) * stride);
+    const TWalkInput input{gray ? made->gray.data() : nullptr,
+                           stride,
+                           gray ? nullptr : made->channels.data(),
+                           stride,
+                           made->factors.data(),
+                           gStride};
+    made->walk = std::make_unique<TTileWalk>(made->plan, input, WorkerCount(FThreads));
+    FWalk = std::move(made);
+    c = FWalk.get();
+  }
+  if (gray)
+    GrayPlane(source, stride, c->gray.data());
+  else
+    ChannelPlanes(source, stride, c->channels.data());
+  return *c->walk;
 }
 
 void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
@@ -143,33 +193,28 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   FHost.TileProgress(0, total);
   // The job's first tile builds the eye (after reading itself, in gray).
   if (gray) ReadingTexts();
-  if (!FEyeSpectrum) LoadEyeMask();
+  if (!FEyeSpectrum) {
+    // A new eye: a kept walk's factors are not this eye's.
+    FWalk.reset();
+    LoadEyeMask();
+  }
   if (!gray) ReadingTexts();
   if (FCancel || !FEyeSpectrum) return;
-  const std::ptrdiff_t gStride = std::max(N, kStrip);
-  const std::ptrdiff_t grayStride = (W + kStrip - 1) / kStrip * kStrip + kStrip;
-  std::unique_ptr<TTileWalk> walk;
-  TAlignedDoubles factors, grayPlane;
-  TAlignedBuffer<uint8_t> channels;
+  if (!FCount[0]) {
+    FCountX = CoverCounts(W, N, TileCorners(W, N, step));
+    FCountY = CoverCounts(H, N, TileCorners(H, N, step));
+  }
+  TTileWalk* walk = nullptr;
   try {
-    factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gStride);
-    if (gray)
-      grayPlane = GrayPlane(source, grayStride);
-    else
-      channels = ChannelPlanes(source, grayStride);
-    const TWalkInput input{gray ? grayPlane.data() : nullptr,
-                           grayStride,
-                           gray ? nullptr : channels.data(),
-                           grayStride,
-                           factors.data(),
-                           gStride};
-    walk = std::make_unique<TTileWalk>(plan, input, WorkerCount(FThreads));
+    FWalkStep = step;
+    walk = &PrepareWalk(source, plan);
   } catch (const std::bad_alloc&) {
+    FWalk.reset();
     MemoryError();
     return;
   }
   walk->Start();
-  CommitWalk(*walk, plan, !gray);
+  CommitWalk(*walk, FWalk->plan, !gray);
   walk->Stop();
 }
 

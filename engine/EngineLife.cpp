@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "EyeEngine.h"
+#include "WalkCache.h"
 
 TEyeEngine::TEyeEngine(IOrvaloHost& host, TMaskReader readMask)
     : FHost(host), FReadMask(std::move(readMask)) {}
@@ -47,6 +48,9 @@ void TEyeEngine::FreeMatrices() {
   FreeMatrix(FEyeSpectrum);
   FreeMatrix(FWorkRe);
   FreeMatrix(FWorkIm);
+  FWalk.reset();
+  FSpare.clear();
+  FSpareSize = 0;
 }
 
 void TEyeEngine::CopyMatrix(const Matrix* source, Matrix* target) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Bitmap24.h"
 #include "Host.h"
@@ -65,8 +66,8 @@ class TEyeEngine {
   double FStartTime = 0;                 // when Start was pressed (TDateTime)
   std::unique_ptr<Bitmap24> FSrcBitmap;  // the image being transformed
   std::unique_ptr<Bitmap24> FDstBitmap;  // the transformed image (preview)
-  // Worker threads for the tiles of an image; 0 means one per core. The
-  // output does not depend on it.
+  // Threads computing the tiles of an image, the calling thread among
+  // them; 0 means one per core. The output does not depend on it.
   int FThreads = 0;
 
   // ---- Whole-image transform ---------------------------------------------
@@ -126,6 +127,7 @@ class TEyeEngine {
   // it in a program of its own. Off in the program.
   bool FTileByTile = false;
   // Releases the four engine matrices (the end of a job).
+  // Also releases the storage kept for the job's next image.
   void FreeMatrices();
   // Pumps when the budget has run out: "Pump(); if (FCancel) stop".
   void Pump();
@@ -163,8 +165,14 @@ class TEyeEngine {
   // The tile side, the size check and the planes shared by both forms of
   // the transform; false (nothing allocated) when the image is too small
   // or the planes cannot be had. Sets `gray` and `step`.
-  bool BeginImage(const Bitmap24& source, bool& gray, int& step);
-  bool AllocPlanes(bool colour);
+  // `countPlanes`: counts are accumulated in FCount (else only FSum is
+  // made and the counts come from the tile positions).
+  bool BeginImage(const Bitmap24& source, bool countPlanes, bool& gray, int& step);
+  bool AllocPlanes(bool colour, bool countPlanes);
+  // Zeroed plane of the image's size: kept storage when there is some.
+  TPlane TakePlane();
+  // Planes go back to FSpare (their storage is kept for the job's next
+  // image; FreeMatrices releases it).
   void FreePlanes();
   void ComposeImage(bool colour);
 
@@ -190,4 +198,20 @@ class TEyeEngine {
 
   TMaskReader FReadMask;
   std::chrono::steady_clock::time_point FLastPump{};
+  // Without count planes: how many tiles cover each column and each row;
+  // a pixel's count is their product.
+  std::vector<uint32_t> FCountX, FCountY;
+  // Plane storage of the last image's size, kept for the next image of
+  // the job (a video's frames): fresh pages cost a fault each, here far
+  // more than clearing them.
+  std::vector<TPlane> FSpare;
+  std::size_t FSpareSize = 0;
+  // The walk of the last image, with its buffers and the source data it
+  // reads, kept for the next image of the same size and settings.
+  struct TWalkCache;
+  std::unique_ptr<TWalkCache> FWalk;
+  int FWalkStep = 0;  // the step of the image being walked
+  // The walk for `plan` (reused when the cached one has the same plan),
+  // with its source data filled from `source`. Throws std::bad_alloc.
+  TTileWalk& PrepareWalk(const Bitmap24& source, const TWalkPlan& plan);
 };

@@ -1,6 +1,7 @@
 // The whole-image transform: tile side, tile walk and composition.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "AlignedAlloc.h"
 #include "EyeEngine.h"
@@ -53,27 +54,42 @@ int TileCornerCount(int extent, int N, int step) {
   return static_cast<int>(TileCorners(extent, N, step).size());
 }
 
-bool TEyeEngine::AllocPlanes(bool colour) {
+TEyeEngine::TPlane TEyeEngine::TakePlane() {
   const std::size_t n = static_cast<std::size_t>(FImageWidth) * FImageHeight;
+  if (n == FSpareSize && !FSpare.empty()) {
+    TPlane p = std::move(FSpare.back());
+    FSpare.pop_back();
+    std::memset(p.get(), 0, n * sizeof(uint32_t));
+    return p;
+  }
+  TPlane p(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
+  if (p) AdviseHugePages(p.get(), n * sizeof(uint32_t));
+  return p;
+}
+
+bool TEyeEngine::AllocPlanes(bool colour, bool countPlanes) {
+  const std::size_t n = static_cast<std::size_t>(FImageWidth) * FImageHeight;
+  // Kept storage of another size is of no use.
+  if (n != FSpareSize) FSpare.clear();
+  FSpareSize = n;
   const int planes = colour ? 3 : 1;
   for (int k = 0; k < planes; ++k) {
-    FSum[k].reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
-    FCount[k].reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
-    if (!FSum[k] || !FCount[k]) {
+    FSum[k] = TakePlane();
+    if (countPlanes) FCount[k] = TakePlane();
+    if (!FSum[k] || (countPlanes && !FCount[k])) {
       FreePlanes();
+      FSpare.clear();
       MemoryError();
       return false;
     }
-    AdviseHugePages(FSum[k].get(), n * sizeof(uint32_t));
-    AdviseHugePages(FCount[k].get(), n * sizeof(uint32_t));
   }
   return true;
 }
 
 void TEyeEngine::FreePlanes() {
   for (int k = 0; k < 3; ++k) {
-    FSum[k].reset();
-    FCount[k].reset();
+    if (FSum[k]) FSpare.push_back(std::move(FSum[k]));
+    if (FCount[k]) FSpare.push_back(std::move(FCount[k]));
   }
 }
 
@@ -85,7 +101,7 @@ void TEyeEngine::ComposeImage(bool colour) {
   PaintArea(0, FImageWidth, 0, FImageHeight, colour);
 }
 
-bool TEyeEngine::BeginImage(const Bitmap24& source, bool& gray, int& step) {
+bool TEyeEngine::BeginImage(const Bitmap24& source, bool countPlanes, bool& gray, int& step) {
   const int W = source.Width(), H = source.Height();
   FImageWidth = W;
   FImageHeight = H;
@@ -97,9 +113,12 @@ bool TEyeEngine::BeginImage(const Bitmap24& source, bool& gray, int& step) {
   }
   const TJobSettings settings = FHost.JobSettings();
   gray = settings.cb2;
-  if (!AllocPlanes(!gray)) return false;
-  FTileX = FTileY = 0;
   step = TileStep(N, settings.cb3, settings.TrackBar2);
+  // Overlapping tiles form a full grid, so a pixel's count is the product
+  // of the tiles over its column and over its row. Abutting tiles keep
+  // count planes: their preview shows running averages tile by tile.
+  if (!AllocPlanes(!gray, countPlanes || step >= N)) return false;
+  FTileX = FTileY = 0;
   return true;
 }
 
@@ -110,7 +129,7 @@ void TEyeEngine::ProcessImage(const Bitmap24* source) {
   }
   bool gray = true;
   int step = 0;
-  if (!source || !BeginImage(*source, gray, step)) return;
+  if (!source || !BeginImage(*source, false, gray, step)) return;
   WalkTiles(*source, gray, step);
   ComposeImage(!gray);
   FHost.PaintBox1Paint();
@@ -120,7 +139,7 @@ void TEyeEngine::ProcessImage(const Bitmap24* source) {
 void TEyeEngine::ProcessImageByTiles(const Bitmap24* source) {
   bool gray = true;
   int step = 0;
-  if (!source || !BeginImage(*source, gray, step)) return;
+  if (!source || !BeginImage(*source, true, gray, step)) return;
   const int N = FTileSize;
   const int passes = gray ? 1 : 3;
   for (const int x : TileCorners(FImageWidth, N, step))

@@ -50,6 +50,8 @@ struct TStripKernels {
   // of strip row y go to out + y * outStride.
   void (*Levels)(const double* strip, int N, double mx, double mn, uint8_t* out, std::ptrdiff_t outStride,
                  int width);
+  // sum[i] += levels[i] for i < n (integer sums: exact in any order).
+  void (*AddLevels)(const uint8_t* levels, int n, uint32_t* sum);
 };
 
 // The kernels of the widest instruction set this processor supports, or of

@@ -103,7 +103,7 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
       std::max<std::size_t>(2 * threads + 2, std::min<std::size_t>(1024, kRingBytes / tileBytes)));
   FLevels = TAlignedBuffer<uint8_t>(FRing * tileBytes);
   FReady.reset(new std::atomic<long long>[FRing]());
-  for (int i = 0; i < threads; ++i) {
+  for (int i = 0; i < std::max(threads, 1); ++i) {
     auto w = std::make_unique<TWorker>();
     w->re.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
     w->im.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
@@ -116,9 +116,19 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
 TTileWalk::~TTileWalk() { Stop(); }
 
 void TTileWalk::Start() {
+  Stop();
+  const std::size_t strips = FPlan.strips.size();
+  for (std::size_t k = 0; k < strips; ++k) FFwdDone[k] = FTilesDone[k] = 0;
+  for (int i = 0; i < FRing; ++i) FReady[i] = 0;
+  FReleased = 0;
+  FNextTask = 0;
+  FCallerStrip = 0;
+  FStop = false;
   // Fewer threads than asked for (the system refused more) only slow the
-  // walk down; with none at all the calling thread does the work.
-  for (auto& w : FWorkers) {
+  // walk down; with none at all the calling thread does the work. Worker
+  // 0's scratch is the calling thread's.
+  for (std::size_t i = 1; i < FWorkers.size(); ++i) {
+    auto& w = FWorkers[i];
     try {
       FThreads.emplace_back([this, &w] { Run(*w); });
     } catch (const std::system_error&) {
@@ -156,15 +166,37 @@ bool TTileWalk::WaitFor(const std::function<bool()>& ready) {
 const uint8_t* TTileWalk::WaitResult(long long seq, std::chrono::microseconds wait) {
   const int slot = static_cast<int>(seq % FRing);
   auto ready = [&] { return FReady[slot].load(std::memory_order_acquire) == seq + 1; };
-  // In order, every task before a tile's finds its strip slot and result
-  // buffer free, so the caller never waits.
-  while (FOnCaller && !ready() && FNextTask.load() < FTaskStart.back())
-    RunTask(*FWorkers.front(), FNextTask.fetch_add(1), FCallerStrip);
   if (!ready()) {
+    // Alone, the caller takes the tasks in order, and every one of them
+    // finds its strip slot and result buffer free.
+    if (CallerTask()) return nullptr;
     std::unique_lock<std::mutex> lk(FLock);
     if (!FCallerCv.wait_for(lk, wait, ready)) return nullptr;
   }
   return FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N;
+}
+
+bool TTileWalk::Runnable(long long task) {
+  std::size_t k = FCallerStrip;
+  while (task >= FTaskStart[k + 1]) ++k;
+  const long long sub = task - FTaskStart[k];
+  const long long forwardTasks = static_cast<long long>(FChunks[k]) * FPlan.strips[k].channelCount;
+  if (sub < forwardTasks) {
+    if (k < static_cast<std::size_t>(FSlots)) return true;
+    const std::size_t old = k - FSlots;
+    return FTilesDone[old].load() == FSeqStart[old + 1] - FSeqStart[old];
+  }
+  const long long seq = FSeqStart[k] + sub - forwardTasks;
+  return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing;
+}
+
+bool TTileWalk::CallerTask() {
+  long long task = FNextTask.load();
+  // The conditions only ever become true, so a runnable task stays so.
+  if (task >= FTaskStart.back() || !Runnable(task)) return false;
+  if (!FNextTask.compare_exchange_strong(task, task + 1)) return true;  // a worker took it: look again
+  RunTask(*FWorkers.front(), task, FCallerStrip);
+  return true;
 }
 
 void TTileWalk::Release(long long seq) {

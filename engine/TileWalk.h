@@ -11,11 +11,14 @@
 // transformed back and mapped onto levels by its own range, exactly as the
 // straightforward path does.
 //
-// Threads: the constructor, Start, WaitResult, Release and the destructor
-// belong to the calling thread. The workers never touch the host, the
+// Threads: the constructor, Start, WaitResult, Release, Stop and the
+// destructor belong to the calling thread, which also computes tasks
+// itself inside WaitResult while it has no result to commit (so a walk of
+// T threads starts T - 1 workers). The workers never touch the host, the
 // planes or the engine; they read the source data and the eye factors
 // given at construction (which must outlive the walk) and write only their
-// own buffers.
+// own buffers. A walk can be run again (Start ... Stop) on new source data
+// of the same plan, keeping its buffers.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -83,22 +86,23 @@ struct TWalkInput {
 class TTileWalk {
  public:
   // Allocates every buffer of the walk (throws std::bad_alloc); starts no
-  // thread yet.
+  // thread yet. `threads` (1 or more) counts the calling thread.
   TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads);
   // Stops the workers and waits for them.
   ~TTileWalk();
   TTileWalk(const TTileWalk&) = delete;
   TTileWalk& operator=(const TTileWalk&) = delete;
 
-  // Starts the workers. When the system gives not even one thread, the
-  // calling thread computes the tiles itself inside WaitResult.
+  // Starts a run of the plan from its first task (again after Stop, on
+  // whatever the input's buffers now hold) and the workers. When the
+  // system gives no thread, the calling thread computes every task.
   void Start();
   // True when Start got no worker thread.
   bool OnCallingThread() const { return FOnCaller; }
   // The N x N levels (row by row) of result `seq` (the seq-th channel pass
-  // of the plan's order), or null when it is not ready within `wait`.
-  // Without workers it computes the tasks up to `seq` first. Valid until
-  // Release(seq). Calling thread only.
+  // of the plan's order), or null when it is not ready yet: the calling
+  // thread then has run one task that could run at once, or, with none,
+  // waited up to `wait`. Valid until Release(seq). Calling thread only.
   const uint8_t* WaitResult(long long seq, std::chrono::microseconds wait);
   // Hands the buffer of result `seq` back; results are released in order.
   void Release(long long seq);
@@ -111,6 +115,11 @@ class TTileWalk {
   // Runs task `task` of the plan; false when the walk was stopped while it
   // waited for a strip slot or a result buffer.
   bool RunTask(TWorker& w, long long task, std::size_t& strip);
+  // Whether `task` would run without waiting for anything.
+  bool Runnable(long long task);
+  // The calling thread claims and runs the next task if it is runnable;
+  // false when it ran none.
+  bool CallerTask();
   bool WaitFor(const std::function<bool()>& ready);
   void Forward(TWorker& w, int strip, int channel, int chunk);
   void Tile(TWorker& w, int strip, int tile, int channel, uint8_t* levels);
@@ -134,7 +143,7 @@ class TTileWalk {
   std::atomic<bool> FStop{false};
   std::atomic<int> FWaiting{0};  // workers asleep in WaitFor
   bool FOnCaller = false;        // no worker: the caller runs the tasks
-  std::size_t FCallerStrip = 0;  // the caller's current strip then
+  std::size_t FCallerStrip = 0;  // the strip of the caller's last task
   std::mutex FLock;
   std::condition_variable FWorkerCv, FCallerCv;
   std::vector<std::unique_ptr<TWorker>> FWorkers;
