@@ -30,6 +30,7 @@ TOrvaloVideo::~TOrvaloVideo() = default;
 void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
   FVideoSaved = false;
   FDecodeErrorShown = false;
+  FVideoSettings = FHost.VideoSettings();
   TVideoInput input;
   if (!input.Open(inputName)) {
     FailJob("Unable to open file");
@@ -70,6 +71,7 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
   FOutFormat = MakeOutFormat(FStreamFormat);
   FFirstFrame = FCurFrame = input.FirstFrame();
   int end = FCurFrame + input.EstimatedLength();
+  StartSegment(input, end);
   FHost.SetProgressMax(end);
   PrepareVideoOutput();
   if (!FOutput) {
@@ -78,6 +80,7 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
     return true;
   }
   if (FrameLoop(input, end)) {
+    if (!SegmentReached(end)) return true;
     // The file is finished before completion is announced, so a file that
     // cannot be finished is never reported as saved.
     CloseVideoOutput();
@@ -90,6 +93,7 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
 bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
   for (;;) {
     if (FCancel) return false;
+    if (PastSegment()) return true;
     const TDecodeResult result = input.DecodeNext();
     if (result == TDecodeResult::End) {
       // The real end of the stream, whatever the header claimed.
@@ -104,6 +108,10 @@ bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
       continue;
     }
     if (FCancel) return false;
+    if (FCurFrame < FFirstFrame) {
+      ++FCurFrame;  // before the segment: decoded, not processed
+      continue;
+    }
     if (FCurFrame >= end) {
       // More frames than the header said: the total follows the truth.
       end = FCurFrame + 1;

@@ -17,6 +17,7 @@
 #include "CompressOptions.h"
 #include "OrvaloJobs.h"
 #include "VideoHost.h"
+#include "VideoSettings.h"
 
 class TVideoInput;
 class TVideoOutput;
@@ -78,6 +79,10 @@ class TOrvaloVideo : public TOrvaloJobs {
   // The last video job finished an output file under FOutFileName (also
   // after an abort); false when it made none. Reset when a video job starts.
   bool FVideoSaved = false;
+  // The output's rate, sound and frame range, from the host when the job
+  // starts. A segment's frames before FirstFrame are decoded and passed
+  // over; FFirstFrame is then the segment's first frame.
+  TVideoSettings FVideoSettings;
 
   // The video branch of the dispatch: "Unable to open file" when the
   // libraries cannot open `inputName`, else ProcessVideo.
@@ -100,9 +105,25 @@ class TOrvaloVideo : public TOrvaloJobs {
   void DecodeError();
   // FDstBitmap, FSrcBitmap and the frame image at FOutFormat's size.
   bool EnsureFrameBitmaps();
+  // The segment's end is passed: its frames are all written.
+  // Reads the input's rate; for a segment moves FFirstFrame to its first
+  // frame and `end` to the frame after its last.
+  void StartSegment(TVideoInput& input, int& end);
+  // After the stream's end: false (the output dropped, the message shown
+  // and the job ended) when the stream ended before the segment's last
+  // frame.
+  bool SegmentReached(int end);
+  bool PastSegment() const { return FVideoSettings.IsSegment() && FCurFrame > FVideoSettings.LastFrame; }
+  // Sets the output's rate, comment and sound from FVideoSettings, after
+  // the compressor choice. False, with the message shown, when the sound
+  // cannot be carried.
+  bool PrepareOutputExtras(TVideoOutput& output);
+  // The settings the frames are made with, as a segment's tag records them.
+  std::string SegmentSettingsText() const;
 
   std::unique_ptr<TVideoOutput> FOutput;
   std::unique_ptr<Bitmap24> FFrameImage;
   int FFirstFrame = 0;
+  int FSourceRateNum = 0, FSourceRateDen = 1;  // the input stream's average rate
   bool FDecodeErrorShown = false;
 };

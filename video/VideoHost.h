@@ -1,11 +1,12 @@
 #pragma once
 // What the video job needs of its front end beyond the job layer's host:
-// the compressor choice, and the frame loop's numbers for front ends that
-// format their own progress.
+// the compressor choice, the frame loop's numbers for front ends that
+// format their own progress, and the output's rate, sound and range.
 #include <vector>
 
 #include "CompressOptions.h"
 #include "JobHost.h"
+#include "VideoSettings.h"
 
 class IVideoHost : public IJobHost {
  public:
@@ -30,4 +31,9 @@ class IVideoHost : public IJobHost {
     (void)frames;
     (void)secondsLeft;
   }
+
+  // The output's rate, sound and frame range, read once when a video job
+  // prepares its output. The default is the plain job: 25 frames per
+  // second, no sound, the whole stream.
+  virtual TVideoSettings VideoSettings() { return {}; }
 };

@@ -20,6 +20,7 @@ bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapI
     options = TCompressOptions{};
   }
   FCompressOptions = options;
+  if (!PrepareOutputExtras(*output)) return false;
   if (!output->MakeCompressedStream(options)) {
     FailJob("Error in AVIMakeCompressedStream");
     return false;
@@ -43,7 +44,9 @@ void TOrvaloVideo::OutputVideoFrame(const Bitmap24& frame) {
 }
 
 void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
-  const bool keyFrame = FCurFrame % kKeyFrameRule == 0;
+  // The output's first frame is a key frame too (a segment may start
+  // anywhere).
+  const bool keyFrame = FCurFrame % kKeyFrameRule == 0 || FCurFrame == FFirstFrame;
   // Samples are numbered from the output's first sample: the stream's
   // first frame goes to sample 0.
   const long long position = static_cast<long long>(FCurFrame) - FFirstFrame;

@@ -188,6 +188,10 @@ int TVideoInput::EstimatedLength() const {
   return static_cast<int>(std::clamp<int64_t>(frames, 0, kMaxFrameCount));
 }
 
+AVRational TVideoInput::AverageFrameRate() const {
+  return FStream < 0 ? AVRational{0, 1} : FrameRate(*FFormat->streams[FStream]);
+}
+
 bool TVideoInput::SendNextPacket() {
   for (;;) {
     if (av_read_frame(FFormat.get(), FPacket.get()) < 0) {

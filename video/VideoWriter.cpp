@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "OutputExtras.h"
 #include "VideoCodecs.h"
 
 extern "C" {
@@ -134,6 +135,8 @@ bool TVideoOutput::MakeCompressedStream(const TCompressOptions& options) {
   FEncoder.reset(avcodec_alloc_context3(codec));
   if (!FEncoder) return false;
   ConfigureEncoder(*FEncoder, options, &FEncoderOptions);
+  FEncoder->time_base = av_inv_q(FRate);
+  FEncoder->framerate = FRate;
   FQuality = static_cast<uint32_t>(options.dwQuality);
   if (FFormat->oformat->flags & AVFMT_GLOBALHEADER) FEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   return true;
@@ -147,6 +150,7 @@ bool TVideoOutput::SetFormat(const TBitmapInfoHeader& format) {
   if (avcodec_open2(FEncoder.get(), FEncoder->codec, &FEncoderOptions) < 0) return false;
   if (avcodec_parameters_from_context(FStream->codecpar, FEncoder.get()) < 0) return false;
   FStream->time_base = FEncoder->time_base;
+  if (FExtras && !FExtras->AddStreams(*FFormat)) return false;
   if (avformat_write_header(FFormat.get(), nullptr) < 0) return false;
   FFrame->format = FEncoder->pix_fmt;
   FFrame->width = FEncoder->width;
@@ -195,8 +199,23 @@ bool TVideoOutput::Write(const Bitmap24& frame, long long position, bool keyFram
   FFrame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   if (avcodec_send_frame(FEncoder.get(), FFrame.get()) < 0) return false;
   if (!Drain(false)) return false;
+  // The sound up to the end of this frame.
+  if (FExtras && !FExtras->WriteUntil(*FFormat, double(position + 1) / av_q2d(FRate))) {
+    FFailed = true;
+    return false;
+  }
   return true;
 }
+
+void TVideoOutput::SetFrameRate(AVRational rate) {
+  if (rate.num <= 0 || rate.den <= 0) return;
+  av_reduce(&FRate.num, &FRate.den, rate.num, rate.den, 65535);
+  if (FStream == nullptr) return;
+  FStream->time_base = av_inv_q(FRate);
+  FStream->avg_frame_rate = FRate;
+}
+
+void TVideoOutput::SetExtras(std::unique_ptr<TOutputExtras> extras) { FExtras = std::move(extras); }
 
 std::string TVideoOutput::Close() {
   if (!FFile) return "";

@@ -19,6 +19,8 @@
 #include "FFmpegPtr.h"
 #include "SafeFile.h"
 
+class TOutputExtras;
+
 class TVideoOutput {
  public:
   TVideoOutput();
@@ -36,6 +38,14 @@ class TVideoOutput {
   // Chooses and sets up the encoder named by `options`. False when Create
   // failed or the encoder is not on this machine.
   bool MakeCompressedStream(const TCompressOptions& options);
+  // The output's frame rate (25 per second unless set), after Create and
+  // before MakeCompressedStream. The rate is reduced to a denominator the
+  // encoders take (at most 65535).
+  void SetFrameRate(AVRational rate);
+  // What the file carries beside the picture (comment, sound), before
+  // SetFormat. Its streams are added with the header and its sound written
+  // up to the end of every frame written.
+  void SetExtras(std::unique_ptr<TOutputExtras> extras);
   // Opens the encoder for uncompressed 24-bit frames of `format`'s size
   // and writes the file header. False when an earlier step failed or the
   // encoder refuses the size (4:2:0 encoders and odd sizes, for example).
@@ -78,4 +88,6 @@ class TVideoOutput {
   bool FFailed = false;      // a write failed on the file itself
   uint32_t FBufferSize = 0;  // one uncompressed frame, for the stream header
   uint32_t FQuality = 0;     // the compression quality, for the stream header
+  AVRational FRate{25, 1};
+  std::unique_ptr<TOutputExtras> FExtras;
 };
