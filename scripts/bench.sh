@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the speed benchmarks (Release) and runs them: tile transforms per
 # second against the literal column transform (and FFTW when libfftw3-dev is
-# installed), whole pictures against the tile-by-tile form, and the peak
-# memory of a 1920 x 1080 colour job. Prints markdown tables and writes
-# them to $BUILD_DIR/bench-results.md.
+# installed), whole pictures against the tile-by-tile form, the peak
+# memory of a 1920 x 1080 colour job, and whole runs of orvalo-cli (fresh
+# processes, pictures and videos per frame) against orvalo-bytiles
+# (scripts/bench-runs.sh). Prints markdown tables and writes them to
+# $BUILD_DIR/bench-results.md.
 #
-#   scripts/bench.sh            full run (several minutes)
-#   scripts/bench.sh --quick    two pictures only
+#   scripts/bench.sh            full run (ten minutes and more)
+#   scripts/bench.sh --quick    two pictures only, and the whole runs with
+#                               three rounds
 #
 # BUILD_DIR defaults to build-bench beside the sources (ignored by git).
 # Timings are only comparable within one run: run on a quiet machine
@@ -17,7 +20,8 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
 OUT="$BUILD_DIR/bench-results.md"
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target bench_tiles bench_pictures bench_memory >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target bench_tiles bench_pictures bench_memory \
+  orvalo-cli orvalo-bytiles orvalo-bytiles-video bench_video >/dev/null
 BIN="$BUILD_DIR/bin"
 
 tiles_table() {
@@ -60,4 +64,10 @@ tiles_table() {
   echo "## Peak memory"
   echo
   "$BIN/bench_memory"
+  echo
+  echo "## Whole runs of the program"
+  echo
+  rounds=5
+  for a in "$@"; do [ "$a" = --quick ] && rounds=3; done
+  BUILD_DIR="$BUILD_DIR" "$ROOT/scripts/bench-runs.sh" --rounds "$rounds"
 } | tee "$OUT"

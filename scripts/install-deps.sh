@@ -22,6 +22,8 @@ PACKAGES=(
   clang-format
   # Fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
   clang libclang-rt-14-dev
+  # scripts/bench-runs.sh: peak memory of whole runs (/usr/bin/time).
+  time
 )
 
 missing=()
