@@ -7,8 +7,10 @@
 // is the host and the core at once). Public: the Start/Abort button
 // BitBtn2Click, RunJob, the job's outcome, the shared state (FCancel,
 // FRunning, FStartTime, FSrcBitmap, FDstBitmap, FThreads) and the named
-// steps of the engine and the jobs. Engine internals are protected.
+// steps of the engine and the jobs. Engine internals are protected. Beside
+// it: the split of a video job over several runs (SegmentTools.h).
 #include "OrvaloVideo.h"
+#include "SegmentTools.h"
 
 class TOrvaloCore : public TOrvaloVideo {
  public:
