@@ -186,7 +186,7 @@ TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan
   return *c->walk;
 }
 
-void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
+bool TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   const int N = FTileSize, W = FImageWidth, H = FImageHeight;
   const TWalkPlan plan = PlanWalk(W, H, N, step, gray ? 1 : 3);
   const long long total = plan.TileCount();
@@ -199,7 +199,7 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
     LoadEyeMask();
   }
   if (!gray) ReadingTexts();
-  if (FCancel || !FEyeSpectrum) return;
+  if (FCancel || !FEyeSpectrum) return false;
   if (!FCount[0]) {
     FCountX = CoverCounts(W, N, TileCorners(W, N, step));
     FCountY = CoverCounts(H, N, TileCorners(H, N, step));
@@ -211,14 +211,15 @@ void TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   } catch (const std::bad_alloc&) {
     FWalk.reset();
     MemoryError();
-    return;
+    return false;
   }
   walk->Start();
-  CommitWalk(*walk, FWalk->plan, !gray);
+  const bool done = CommitWalk(*walk, FWalk->plan, !gray);
   walk->Stop();
+  return done && step < N;
 }
 
-void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour) {
+bool TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour) {
   const long long total = plan.TileCount();
   long long seq = 0, done = 0;
   for (std::size_t k = 0; k < plan.strips.size(); ++k) {
@@ -228,7 +229,7 @@ void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
         const uint8_t* levels;
         while (!(levels = walk.WaitResult(seq, kPoll))) {
           Pump();
-          if (FCancel) return;
+          if (FCancel) return false;
         }
         if (t == 0 && c == 0) {
           if (k > 0) ReadingTexts();
@@ -238,7 +239,7 @@ void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
         FTileX = s.tileX[t];
         FTileY = s.y0;
         FChannel = colour ? channel : -1;
-        if (!CommitLevels(levels, colour ? channel : 0)) return;
+        if (!CommitLevels(levels, colour ? channel : 0)) return false;
         walk.Release(seq);
       }
       if (s.completesTiles) FHost.TileProgress(++done, total);
@@ -249,4 +250,5 @@ void TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
       FHost.PaintBox1Paint();
     }
   }
+  return true;
 }

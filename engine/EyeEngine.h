@@ -179,9 +179,12 @@ class TEyeEngine {
   // The tile walk on FThreads workers (CommitWalk.cpp). Pumps on the
   // calling thread, which alone talks to the host and writes the planes
   // and FDstBitmap; stops when FCancel is raised.
-  void WalkTiles(const Bitmap24& source, bool gray, int step);
+  // True when the walk ran to its end over overlapping tiles: its preview
+  // rows, painted once final, then hold the composed image already.
+  bool WalkTiles(const Bitmap24& source, bool gray, int step);
   // Commits the workers' results in the plan's order. Pumps.
-  void CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour);
+  // True when every result was committed.
+  bool CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour);
   // Adds one tile's N x N levels (row by row) at (FTileX, FTileY) into
   // plane `plane`. Pumps after every 16 rows and at the end; false when
   // cancelled.

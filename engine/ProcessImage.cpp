@@ -130,8 +130,9 @@ void TEyeEngine::ProcessImage(const Bitmap24* source) {
   bool gray = true;
   int step = 0;
   if (!source || !BeginImage(*source, false, gray, step)) return;
-  WalkTiles(*source, gray, step);
-  ComposeImage(!gray);
+  // Overlapping tiles: every preview row was painted once final, which is
+  // the composition itself.
+  if (!WalkTiles(*source, gray, step)) ComposeImage(!gray);
   FHost.PaintBox1Paint();
   FreePlanes();
 }
