@@ -41,6 +41,20 @@ void TConsoleHost::InstallInterruptHandler() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+bool TConsoleHost::Interrupted() { return gInterrupted != 0; }
+
+void TConsoleHost::SetJob(const TJobSettings& settings) {
+  EndProgressLine();
+  FSettings = settings;
+  FVideo = false;
+  FFramesDone = FFrames = FProgressMax = FTilePercent = 0;
+  FSecondsLeft = -1;
+}
+
+void TConsoleHost::SetL1(const std::string& text) {
+  if (Json) Json->Stage(text);
+}
+
 void TConsoleHost::ProcessMessages() {
   if (gInterrupted && !FAbortSent) {
     FAbortSent = true;
@@ -65,6 +79,10 @@ void TConsoleHost::EndProgressLine() {
 }
 
 void TConsoleHost::TileProgress(long long done, long long total) {
+  if (Json) {
+    Json->Tiles(done, total);
+    return;
+  }
   if (FQuiet || !FTerminal || total <= 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (FVideo) {
@@ -102,6 +120,7 @@ std::string TConsoleHost::TimeToStr(double dateTime) { return FormatTimeOfDay(da
 void TConsoleHost::SetProgressMax(int value) {
   FProgressMax = value;
   FVideo = true;
+  if (Json) Json->FrameMax(value);
 }
 
 void TConsoleHost::FrameProgress(int done, int frames, double secondsLeft) {
@@ -109,7 +128,10 @@ void TConsoleHost::FrameProgress(int done, int frames, double secondsLeft) {
   FFrames = frames;
   FSecondsLeft = secondsLeft;
   FTilePercent = 0;
-  if (!FQuiet && FTerminal) DrawFrameLine();
+  if (Json)
+    Json->Frame(done, frames, secondsLeft);
+  else if (!FQuiet && FTerminal)
+    DrawFrameLine();
 }
 
 void TConsoleHost::DrawFrameLine() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "JsonProgress.h"
 #include "VideoHost.h"
 
 // The compressor choice given on the command line; unset values (empty,
@@ -33,8 +34,16 @@ class TConsoleHost : public IVideoHost {
   // The job ends anyway when the engine asks the program to end.
   void Terminate() override {}
   void PaintBox1Paint() override {}
-  void SetL1(const std::string&) override {}
+  // Reaches the JSON lines only.
+  void SetL1(const std::string& text) override;
   TJobSettings JobSettings() override { return FSettings; }
+  // The next job's settings (a batch's next file); the bar starts afresh.
+  void SetJob(const TJobSettings& settings);
+  // The output's rate, sound and frame range from the options.
+  TVideoSettings VideoSettings() override { return Video; }
+  TVideoSettings Video;
+  // When set, progress goes there as JSON lines and no bar is drawn.
+  TJsonProgress* Json = nullptr;
   std::string MaskFolder() override { return FMaskFolder; }
   void TileProgress(long long done, long long total) override;
 
@@ -62,6 +71,8 @@ class TConsoleHost : public IVideoHost {
   // Installs the SIGINT handler: the first Ctrl-C aborts the job, a second
   // one ends the program at once.
   static void InstallInterruptHandler();
+  // Ctrl-C was pressed (a batch starts no further job).
+  static bool Interrupted();
 
  private:
   TJobSettings FSettings;

@@ -1,8 +1,10 @@
 #pragma once
 // Command-line options of orvalo-cli, parsed by one table of option rows.
 #include <string>
+#include <vector>
 
 #include "Host.h"
+#include "VideoSettings.h"
 
 struct TCliOptions {
   TJobSettings Settings;  // input, output, eye, gray, cross, level
@@ -18,6 +20,14 @@ struct TCliOptions {
   int KeyInt = -1;       // --keyint frames
   int BitrateKbps = -1;  // --bitrate kilobits per second
   bool ListCodecs = false;
+  // A batch: every input of Inputs into OutDir, named as the window
+  // proposes ("Orvalo_" + the input's name; a video's ends in .avi).
+  std::string OutDir;               // --out-dir; empty: no batch
+  std::vector<std::string> Inputs;  // the batch's inputs, or --join's segments
+  bool Json = false;                // --json: progress as JSON lines on stdout
+  TVideoSettings Video;             // --rate, --audio, --frames
+  bool Join = false;                // --join OUTPUT SEGMENT...
+  int PlanParts = 0;                // --plan K INPUT; 0: no plan
 };
 
 // Parses argv. Returns "" on success, else a usage error text.

@@ -5,6 +5,7 @@
 
 #include "CliJob.h"
 #include "OrvaloCore.h"
+#include "SegmentCommands.h"
 
 extern "C" __attribute__((visibility("default"))) int OrvaloCliVideo(const TCliOptions* options) {
   if (options->ListCodecs) {
@@ -12,6 +13,8 @@ extern "C" __attribute__((visibility("default"))) int OrvaloCliVideo(const TCliO
       std::printf("%-10s %s\n", info.Name.c_str(), info.Description.c_str());
     return 0;
   }
+  if (options->PlanParts > 0) return RunPlan(*options);
+  if (options->Join) return RunJoin(*options);
   if (!options->Codec.empty() && !IsCompressorOffered(options->Codec)) {
     std::fprintf(stderr, "orvalo-cli: unknown codec %s (see --list-codecs)\nTry 'orvalo-cli --help'.\n",
                  options->Codec.c_str());

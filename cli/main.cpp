@@ -46,6 +46,20 @@ bool IsPictureJob(const std::string& input) {
   return ext == ".BMP" || ext == ".JPG";
 }
 
+// Whether the run needs the video road: a video option or command, or an
+// input that is not a picture.
+bool NeedsVideo(const TCliOptions& options) {
+  const TVideoSettings plain;
+  const TVideoSettings& v = options.Video;
+  if (options.ListCodecs || !options.Codec.empty() || options.Join || options.PlanParts > 0 ||
+      v.SourceRate != plain.SourceRate || v.Audio != plain.Audio || v.IsSegment())
+    return true;
+  if (options.OutDir.empty()) return !IsPictureJob(options.Settings.Edit1);
+  for (const std::string& input : options.Inputs)
+    if (!IsPictureJob(input)) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +78,7 @@ int main(int argc, char** argv) {
     std::printf("orvalo-cli %s\n", ORVALO_VERSION);
     return 0;
   }
-  if (options.ListCodecs || !options.Codec.empty() || !IsPictureJob(options.Settings.Edit1))
-    return RunVideoModule(options);
+  if (NeedsVideo(options)) return RunVideoModule(options);
 
   TConsoleHost host(options.Quiet, options.Settings, CliMaskFolder(options));
   TOrvaloJobs core(host);

@@ -14,8 +14,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kAudioRate = 8000;
-constexpr int kAudioSamples = 320;  // one 25th of a second
+constexpr int kAudioRate = kTestAudioRate;
+constexpr int kAudioSamples = kTestAudioSamples;  // one 25th of a second
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error("test video: " + what);
@@ -42,7 +42,8 @@ struct TOutStream {
 };
 
 void OpenEncoder(AVFormatContext& format, TOutStream& s) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(s.source.audio ? "pcm_s16le" : s.source.codec.c_str());
+  const AVCodec* codec =
+      avcodec_find_encoder_by_name(s.source.audio ? s.source.audioCodec.c_str() : s.source.codec.c_str());
   Check(codec != nullptr, "no encoder " + s.source.codec);
   s.encoder.reset(avcodec_alloc_context3(codec));
   AVCodecContext& c = *s.encoder;
@@ -88,7 +89,7 @@ void FillVideoFrame(TOutStream& s, AVFrame& frame, int i) {
 
 void FillAudioFrame(AVFrame& frame, int i) {
   auto* samples = reinterpret_cast<int16_t*>(frame.data[0]);
-  for (int k = 0; k < kAudioSamples; ++k) samples[k] = int16_t((k * 97 + i * 13) % 2000 - 1000);
+  for (int k = 0; k < kAudioSamples; ++k) samples[k] = TestAudioSample(i, k);
 }
 
 void Encode(AVFormatContext& format, TOutStream& s, AVFrame* frame) {
@@ -108,12 +109,12 @@ void EncodeFrame(AVFormatContext& format, TOutStream& s, int i) {
     frame->nb_samples = kAudioSamples;
     frame->sample_rate = kAudioRate;
     av_channel_layout_default(&frame->ch_layout, 1);
-    frame->pts = int64_t(i) * kAudioSamples;
+    frame->pts = int64_t(i + s.source.firstPts) * kAudioSamples;
   } else {
     frame->format = s.source.pixelFormat;
     frame->width = s.source.width;
     frame->height = s.source.height;
-    frame->pts = i;
+    frame->pts = i + s.source.firstPts;
   }
   Check(av_frame_get_buffer(frame.get(), 0) >= 0, "frame buffer");
   if (s.source.audio)
@@ -124,6 +125,8 @@ void EncodeFrame(AVFormatContext& format, TOutStream& s, int i) {
 }
 
 }  // namespace
+
+int16_t TestAudioSample(int i, int k) { return int16_t((k * 97 + i * 13) % 2000 - 1000); }
 
 Bitmap24 SourceFrame(const TTestStream& source, int i) {
   Bitmap24 picture = TestPicture(source.width, source.height, source.seed + unsigned(i) * 7919u);

@@ -1,6 +1,7 @@
 #pragma once
 // Small videos made by the tests themselves through libavformat and
 // libavcodec, and a reader that takes an output file apart again.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,22 @@ extern "C" {
 
 // One stream of a test file.
 struct TTestStream {
-  bool audio = false;          // a PCM audio stream instead
-  std::string codec = "ffv1";  // encoder name
+  bool audio = false;                    // a PCM audio stream instead
+  std::string audioCodec = "pcm_s16le";  // its encoder (one taking 16-bit samples)
+  std::string codec = "ffv1";            // encoder name
   AVPixelFormat pixelFormat = AV_PIX_FMT_BGR0;
   int width = 64, height = 48;
   int frames = 3;
   AVRational rate{25, 1};
   unsigned seed = 1;
+  int firstPts = 0;  // timestamp of the first frame, in frames (audio: 25ths of a second)
 };
+
+// Audio: samples per frame (a 25th of a second at 8000 per second), and
+// sample `k` of audio frame `i`, mono.
+inline constexpr int kTestAudioRate = 8000;
+inline constexpr int kTestAudioSamples = 320;
+int16_t TestAudioSample(int i, int k);
 
 // The exact picture of frame `i` of `source` before encoding (for PAL8: the
 // picture after quantising to the test palette).

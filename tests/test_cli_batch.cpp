@@ -1,0 +1,154 @@
+// orvalo-cli batches and its JSON progress lines.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "PictureFiles.h"
+#include "TestSupport.h"
+#include "test_video_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
+
+class CliBatch : public ::testing::Test {
+ protected:
+  std::string dir = MakeTempDir();
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A picture, two videos (one of them not AVI) and a file that is no video.
+  void WriteInputs() {
+    WriteBmpFile(TestPicture(160, 130, 3), dir + "pic.bmp");
+    WriteJpegFile(TestPicture(160, 130, 4), dir + "photo.jpg");
+    WriteTestVideo(dir + "clip.mkv", {TTestStream{.width = 32, .height = 24, .frames = 3}});
+    WriteTestVideo(dir + "walk.avi", {TTestStream{.width = 32, .height = 24, .frames = 2}});
+    WriteBytes(dir + "junk.avi", "not a video");
+  }
+};
+
+TEST_F(CliBatch, NamesOutputsAsTheWindowProposesAndGoesOnAfterAFailure) {
+  WriteInputs();
+  const std::string inputs =
+      dir + "pic.bmp " + dir + "junk.avi " + dir + "clip.mkv " + dir + "photo.jpg " + dir + "walk.avi";
+  const TCommandResult r = RunCli("--quiet --level 5 --codec ffv1 " + inputs + " --out-dir " + dir + "out");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Unable to open file"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("4 of 5 files done, 1 failed"), std::string::npos) << r.output;
+  // The picture keeps its kind; every video becomes an AVI file.
+  std::vector<std::string> made;
+  for (const auto& e : fs::directory_iterator(dir + "out")) made.push_back(e.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"Orvalo_clip.avi", "Orvalo_photo.jpg", "Orvalo_pic.bmp",
+                                            "Orvalo_walk.avi"}));
+  EXPECT_EQ(ReadBmpFile(dir + "out/Orvalo_pic.bmp").Width(), 160);
+  EXPECT_EQ(ReadBackVideo(dir + "out/Orvalo_clip.avi").frames.size(), 3u);
+
+  const TCommandResult good =
+      RunCli("--quiet --level 5 " + dir + "pic.bmp " + dir + "photo.jpg --out-dir " + dir);
+  EXPECT_EQ(good.status, 0) << good.output;
+  EXPECT_NE(good.output.find("2 of 2 files done"), std::string::npos) << good.output;
+  EXPECT_TRUE(fs::exists(dir + "Orvalo_photo.jpg"));
+}
+
+TEST_F(CliBatch, RefusesBeforeStartingWhenTwoInputsShareAnOutputName) {
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"a/x.avi b/x.mp4 --out-dir o", "would both be written to"},
+      {"--out-dir o", "at least one INPUT"},
+      {"a.avi --out-dir o --plan 2", "exclude each other"},
+      {"--join out.avi", "at least one SEGMENT"},
+  };
+  for (const auto& c : cases) {
+    const TCommandResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+  EXPECT_FALSE(fs::exists("o"));
+}
+
+// Every stdout line of a --json batch is one JSON object; per file a start
+// line, frame lines for a video, and an end line with the outcome.
+TEST_F(CliBatch, JsonLinesAloneOnStdout) {
+  WriteInputs();
+  const std::string inputs = dir + "pic.bmp " + dir + "clip.mkv " + dir + "junk.avi";
+  // Standard error to a file of its own: stdout alone comes back.
+  std::string command = ORVALO_CLI;
+  command += " --json --level 5 --codec ffv1 " + inputs + " --out-dir " + dir + "out 2>" + dir + "err.txt";
+  const TCommandResult r = RunCommand("(" + command + ")");
+  EXPECT_EQ(r.status, 1);
+  std::map<std::string, std::vector<nlohmann::json>> byFile;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << "not a JSON object: " << line;
+    ASSERT_TRUE(j.contains("event") && j.contains("file")) << line;
+    byFile[j["file"]].push_back(j);
+  }
+  const struct {
+    std::string input, outcome;
+    int frames;
+  } expected[] = {{"pic.bmp", "completed", 1}, {"clip.mkv", "completed", 3}, {"junk.avi", "failed", 0}};
+  for (const auto& e : expected) {
+    const std::vector<nlohmann::json>& got = byFile[dir + e.input];
+    ASSERT_GE(got.size(), 2u) << e.input;
+    EXPECT_EQ(got.front()["event"], "start");
+    EXPECT_EQ(got.back()["event"], "end");
+    EXPECT_EQ(got.back()["outcome"], e.outcome) << e.input;
+    std::vector<int> frames;
+    for (const nlohmann::json& j : got) {
+      if (j["event"] == "progress") {
+        EXPECT_LE(j["tiles_done"].get<long long>(), j["tiles_total"].get<long long>());
+      }
+      if (j["event"] != "frame") continue;
+      frames.push_back(j["frame"]);
+      EXPECT_EQ(j["frames"], e.frames);
+      EXPECT_TRUE(j["seconds_left"].is_number());
+    }
+    if (e.input == "clip.mkv") {
+      EXPECT_EQ(frames, (std::vector<int>{1, 2, 3}));
+    }
+  }
+  EXPECT_EQ(byFile[dir + "junk.avi"].back()["message"], "Unable to open file");
+  const std::string err = FileBytes(dir + "err.txt");
+  EXPECT_NE(err.find("2 of 3 files done, 1 failed"), std::string::npos) << err;
+}
+
+// Ctrl-C ends the file in work (kept with the frames done, as a single job
+// does) and starts no further one.
+TEST_F(CliBatch, CtrlCEndsTheCurrentFileAndStopsTheBatch) {
+  for (const char* name : {"one.avi", "two.avi"})
+    WriteTestVideo(dir + name, {TTestStream{.width = 160, .height = 128, .frames = 200}});
+  const std::string one = dir + "one.avi", two = dir + "two.avi", out = dir + "out";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen((dir + "err.txt").c_str(), "w", stderr);
+    execl(ORVALO_CLI, ORVALO_CLI, "--level", "0", "--codec", "ffv1", one.c_str(), two.c_str(), "--out-dir",
+          out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGINT);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  EXPECT_LT(ReadBackVideo(out + "/Orvalo_one.avi").frames.size(), 200u);
+  EXPECT_FALSE(fs::exists(out + "/Orvalo_two.avi"));
+  const std::string err = FileBytes(dir + "err.txt");
+  EXPECT_NE(err.find("0 of 2 files done, 1 interrupted, 1 not started"), std::string::npos) << err;
+}
+
+}  // namespace
