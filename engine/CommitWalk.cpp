@@ -33,14 +33,15 @@ TAlignedDoubles EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std:
   return g;
 }
 
-// The gray value of every pixel, (R + G + B) x 1/3, once per image, into
-// rows of `stride` values (zero past column W from when they were made).
-void GrayPlane(const Bitmap24& b, std::ptrdiff_t stride, double* g) {
+// R + G + B of every pixel (the gray value is that times kGrayFactor, taken
+// when the walk loads a strip), once per image, into rows of `stride`
+// values, zero past column W.
+void GraySums(const Bitmap24& b, std::ptrdiff_t stride, uint16_t* g) {
   for (int y = 0; y < b.Height(); ++y) {
     const uint8_t* p = b.ScanLine(y);
-    double* row = g + y * stride;
-    for (int x = 0; x < b.Width(); ++x, p += 3)
-      row[x] = static_cast<double>(p[0] + p[1] + p[2]) * kGrayFactor;
+    uint16_t* row = g + y * stride;
+    for (int x = 0; x < b.Width(); ++x, p += 3) row[x] = static_cast<uint16_t>(p[0] + p[1] + p[2]);
+    for (int x = b.Width(); x < stride; ++x) row[x] = 0;
   }
 }
 
@@ -166,7 +167,7 @@ TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan
     made->step = FWalkStep;
     made->factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gStride);
     if (gray)
-      made->gray.assign(static_cast<std::size_t>(H) * stride, 0.0);
+      made->gray = TAlignedBuffer<uint16_t>(static_cast<std::size_t>(H) * stride);
     else
       made->channels = TAlignedBuffer<uint8_t>(3 * static_cast<std::size_t>(H) * stride);
     const TWalkInput input{gray ? made->gray.data() : nullptr,
@@ -180,7 +181,7 @@ TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan
     c = FWalk.get();
   }
   if (gray)
-    GrayPlane(source, stride, c->gray.data());
+    GraySums(source, stride, c->gray.data());
   else
     ChannelPlanes(source, stride, c->channels.data());
   return *c->walk;

@@ -24,6 +24,9 @@ struct TStripKernels {
   void (*Stages)(double* re, double* im, int N, const TTwiddles& tw);
   // re and im rows y = src row y (kStrip values each), for y < N.
   void (*LoadRows)(const double* src, std::ptrdiff_t stride, int N, double* re, double* im);
+  // re and im rows y = the kStrip sums of src row y, as doubles, times
+  // `factor` (one IEEE product each).
+  void (*LoadSums)(const uint16_t* src, std::ptrdiff_t stride, int N, double factor, double* re, double* im);
   // re and im rows y = the kStrip bytes of src row y, as doubles.
   void (*LoadBytes)(const uint8_t* src, std::ptrdiff_t stride, int N, double* re, double* im);
   // Packing one tile row: values kStrip * c ... of `row` become row y of

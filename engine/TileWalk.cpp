@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "EyeEngine.h"
+
 namespace {
 
 constexpr std::size_t kRingBytes = 2u << 20;  // result buffers, at most about
@@ -251,7 +253,8 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
   const int x = s.xBegin + chunk * kStrip;
   const TStripKernels& k = StripKernels();
   if (FIn.gray) {
-    k.LoadRows(FIn.gray + s.y0 * FIn.grayStride + x, FIn.grayStride, N, w.re.data(), w.im.data());
+    k.LoadSums(FIn.gray + s.y0 * FIn.grayStride + x, FIn.grayStride, N, kGrayFactor, w.re.data(),
+               w.im.data());
   } else {
     const int image = s.firstChannel + channel;
     const uint8_t* plane = FIn.channels + static_cast<std::ptrdiff_t>(image) * FPlan.H * FIn.channelStride;

@@ -70,12 +70,14 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels);
 std::vector<int> TileCorners(int extent, int N, int step);
 
 // What the workers read. Gray plans: `gray` holds H rows of grayStride
-// doubles. Colour plans: `channels` holds three planes (red, green, blue)
-// of H rows of channelStride bytes. Both are zero past column W for at
-// least kStrip columns. `absG` holds N rows of gStride (>= max(N, kStrip))
-// values |g| of the eye filter, zero past column N.
+// values R + G + B of the pixels (a tile's gray value is that sum times
+// kGrayFactor, taken when a strip is loaded). Colour plans: `channels`
+// holds three planes (red, green, blue) of H rows of channelStride bytes.
+// Both are zero past column W for at least kStrip columns. `absG` holds N
+// rows of gStride (>= max(N, kStrip)) values |g| of the eye filter, zero
+// past column N.
 struct TWalkInput {
-  const double* gray = nullptr;
+  const uint16_t* gray = nullptr;
   std::ptrdiff_t grayStride = 0;
   const uint8_t* channels = nullptr;
   std::ptrdiff_t channelStride = 0;

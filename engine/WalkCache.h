@@ -9,7 +9,7 @@ struct TEyeEngine::TWalkCache {
   TWalkPlan plan;                    // the walk holds a reference to it
   int step = 0;                      // the plan's tile step
   TAlignedDoubles factors;           // |g| of the eye filter, N rows of gStride
-  TAlignedDoubles gray;              // gray plans: the gray values
+  TAlignedBuffer<uint16_t> gray;     // gray plans: R + G + B of every pixel
   TAlignedBuffer<uint8_t> channels;  // colour plans: the three byte planes
   std::unique_ptr<TTileWalk> walk;
 };
