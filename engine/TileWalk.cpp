@@ -84,10 +84,11 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
   FTilesDone.reset(new std::atomic<int>[strips]());
   // The spectra of a strip; a second one lets the next strip's forward
   // transform overlap the current strip's tiles, unless it would cost more
-  // than about six bytes an image pixel.
+  // than about two bytes an image pixel (1920 x 1080 gray level 3: 8 MiB
+  // more to fault in, and no faster with it on two cores).
   FStride = RoundUp(widest, kStrip) + kStrip;
   const std::size_t slotValues = static_cast<std::size_t>(C) * N * FStride;
-  FSlots = slotValues * 8 <= 6u * plan.W * plan.H || C == 1 ? 2 : 1;
+  FSlots = slotValues * 8 <= 2u * plan.W * plan.H ? 2 : 1;
   for (int i = 0; i < FSlots; ++i) {
     FSpectra.emplace_back(slotValues);
     FColMax.emplace_back(static_cast<std::size_t>(C) * FStride);
