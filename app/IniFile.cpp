@@ -211,7 +211,9 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   const TKeyPlace place = FindKey(body, key);
   if (!place.Found) return defaultValue;
   std::string_view value(FText.data() + place.Value.Begin, place.Value.End - place.Value.Begin);
-  value = Trim(value.substr(0, value.find('\0')));
+  // A value ends at a NUL or at a carriage return, as the writer cuts it,
+  // so what is read is what a save writes back.
+  value = Trim(value.substr(0, value.find_first_of(std::string_view("\r\0", 2))));
   if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
   return std::string(value);
 }
@@ -245,7 +247,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     return;
   }
   std::size_t at = EndOfLastKey(body);
-  if (at > 0 && FText[at - 1] != '\n') {  // the last line had no line break
+  if (at > 0 && FText[at - 1] == '\r') {  // the last line ends in a lone CR
+    FText.insert(at, "\n");
+    at += 1;
+  } else if (at > 0 && FText[at - 1] != '\n') {  // the last line had no line break
     FText.insert(at, nl);
     at += nl.size();
   }

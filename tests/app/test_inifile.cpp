@@ -180,6 +180,32 @@ TEST(IniFile, EveryWrittenValueReadsBackAsItWas) {
   EXPECT_EQ(ini.ReadString("S", "Injected", "none"), "none");
 }
 
+// A carriage return without a line feed ends a value for the reader as for
+// the writer, so a save and a read give back what was read first.
+TEST(IniFile, LoneCarriageReturnsReadAsTheyAreWritten) {
+  struct TCase {
+    const char* Text;
+    const char* Key;
+    const char* Value;
+  };
+  const TCase cases[] = {{"[Conf]\nToFile=a\rb\n", "ToFile", "a"},
+                         {"[Conf]\r\nWidth=800\r", "Width", "800"},
+                         {"[Conf]\nWidth=800\r", "Width", "800"}};
+  for (const TCase& c : cases) {
+    TTempFolder folder;
+    const std::string path = folder / "a.ini";
+    WriteWholeFile(path, c.Text);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Conf", c.Key, "?"), c.Value) << c.Text;
+    ini.WriteString("Conf", c.Key, ini.ReadString("Conf", c.Key, "?"));
+    ini.WriteInteger("Conf", "Added", 1);
+    ini.UpdateFile();
+    const TIniFile back(path);
+    EXPECT_EQ(back.ReadString("Conf", c.Key, "?"), c.Value) << c.Text;
+    EXPECT_EQ(back.ReadInteger("Conf", "Added", 0), 1) << c.Text;
+  }
+}
+
 TEST(IniFile, HostileFilesReadWithoutHarmAndSurviveWriteBack) {
   TTempFolder folder;
   const std::string path = folder / "a.ini";

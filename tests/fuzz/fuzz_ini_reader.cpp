@@ -31,16 +31,6 @@ void WriteScratch(const void* data, std::size_t size) {
   std::fclose(f);
 }
 
-// A carriage return not followed by a line feed: the reader keeps it
-// inside a value (or drops it at the file's end) while the writer takes it
-// for a line break, so such text does not come back as it was read. Until
-// reader and writer agree on it, such inputs are only read.
-bool HasLoneCarriageReturn(const uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) return true;
-  return false;
-}
-
 bool Same(const TSettings& a, const TSettings& b) {
   return a.FromFile == b.FromFile && a.ToFile == b.ToFile && a.EyeType == b.EyeType &&
          a.Priority == b.Priority && a.DoEye == b.DoEye && a.DoGray == b.DoGray && a.Cross == b.Cross &&
@@ -61,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   TIniFile ini(ScratchFile());
   const TSettings read = ReadSettings(ini);
   if (!InRange(read)) std::abort();
-  if (HasLoneCarriageReturn(data, size)) return 0;
   WriteSettings(ini, read);
   WriteScratch(ini.Text().data(), ini.Text().size());
   const TSettings again = ReadSettings(TIniFile(ScratchFile()));
