@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "FFmpegPtr.h"
+#include "FdWriter.h"
 #include "SafeFile.h"
 #include "SegmentTools.h"
 #include "VideoSettings.h"
@@ -87,47 +88,14 @@ std::string Incomplete(const TSegment& s) {
   return "";
 }
 
-// The muxer writes to the safe file's descriptor (the file may have no name).
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-int WriteToFd(void* opaque, const uint8_t* data, int size) {
-#else
-int WriteToFd(void* opaque, uint8_t* data, int size) {
-#endif
-  const int fd = *static_cast<int*>(opaque);
-  int done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
-    done += static_cast<int>(n);
-  }
-  return done;
-}
-
-int64_t SeekFd(void* opaque, int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
-  }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : int64_t(at);
-}
-
 // The joined file's muxer on `fd`, its one stream made like the first
 // segment's. Null when the muxer cannot be set up.
 TOutputFormatPtr MakeMuxer(const std::vector<TSegment>& segs, int* fd, TAvioPtr& io) {
   AVFormatContext* raw = nullptr;
   if (avformat_alloc_output_context2(&raw, nullptr, "avi", nullptr) < 0) return nullptr;
   TOutputFormatPtr out(raw);
-  constexpr int kBuffer = 1 << 16;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-  if (buffer == nullptr) return nullptr;
-  io.reset(avio_alloc_context(buffer, kBuffer, 1, fd, nullptr, WriteToFd, SeekFd));
-  if (!io) {
-    av_free(buffer);
-    return nullptr;
-  }
+  io = MakeFdWriter(fd);
+  if (!io) return nullptr;
   out->pb = io.get();
   out->flags |= AVFMT_FLAG_CUSTOM_IO;
   const AVStream& in = segs.front().Stream();

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FdWriter.h"
 #include "OutputExtras.h"
 #include "VideoCodecs.h"
 
@@ -43,36 +44,6 @@ bool PatchStreamHeader(int fd, uint32_t bufferSize, uint32_t quality) {
   }
   return false;
 }
-
-// The muxer's output goes straight to the safe file's descriptor through a
-// custom I/O context: the file may have no name to open.
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-int WriteToFd(void* opaque, const uint8_t* data, int size) {
-#else
-int WriteToFd(void* opaque, uint8_t* data, int size) {
-#endif
-  const int fd = *static_cast<int*>(opaque);
-  int done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
-    done += static_cast<int>(n);
-  }
-  return done;
-}
-
-int64_t SeekFd(void* opaque, int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
-  }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : int64_t(at);
-}
-
-constexpr int kIoBufferSize = 1 << 16;
 
 }  // namespace
 
@@ -116,13 +87,8 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
 // Connects the muxer to the safe file's descriptor.
 bool TVideoOutput::OpenIo() {
   FFd = FFile->Fd();
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-  if (buffer == nullptr) return false;
-  FAvio.reset(avio_alloc_context(buffer, kIoBufferSize, 1, &FFd, nullptr, WriteToFd, SeekFd));
-  if (!FAvio) {
-    av_free(buffer);
-    return false;
-  }
+  FAvio = MakeFdWriter(&FFd);
+  if (!FAvio) return false;
   FFormat->pb = FAvio.get();
   FFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
   return true;
