@@ -67,7 +67,14 @@ class TOrvaloJobs : public TEyeEngine {
   bool FCompleted = false;     // the job wrote its whole output
   bool FAbortClicked = false;  // the Abort click arrived during the job
   // Size check, transform, output and the closing texts of a picture job.
-  void FinishPictureJob(const Bitmap24& picture, double jobStart);
+  // `picture` may be taken over (left empty).
+  void FinishPictureJob(Bitmap24& picture, double jobStart);
+  // ProcessPicture for a picture the job owns: it becomes FSrcBitmap
+  // when neither bitmap exists yet (left empty then), else it is drawn.
+  void TakePicture(Bitmap24& picture);
+  // Transforms FSrcBitmap into FDstBitmap and writes FDstBitmap to the
+  // output name (after the bitmaps hold the picture).
+  void TransformPicture();
 };
 
 // Reads the BMP file at `path` into `out`; false when it cannot be read.

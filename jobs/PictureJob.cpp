@@ -1,5 +1,6 @@
 // The picture job: one BMP or JPEG picture in, one picture file out.
 #include <new>
+#include <utility>
 
 #include "OrvaloJobs.h"
 #include "PictureFiles.h"
@@ -12,16 +13,16 @@ void TOrvaloJobs::RunPictureJob(Bitmap24 (*read)(const std::string&)) {
   const double jobStart = FHost.Now();
   FHost.SetStatusPanel(3, "Bitmap");
   FHost.SetTrayHint("Orvalo\nCalculating...");
-  const Bitmap24 picture = read(FHost.JobSettings().Edit1);
+  Bitmap24 picture = read(FHost.JobSettings().Edit1);
   FinishPictureJob(picture, jobStart);
 }
 
-void TOrvaloJobs::FinishPictureJob(const Bitmap24& picture, double jobStart) {
+void TOrvaloJobs::FinishPictureJob(Bitmap24& picture, double jobStart) {
   if (picture.Width() < 128 || picture.Height() < 128) {
     FailJob("Image too small for Orvalo!\nPlease select another image.");
     return;
   }
-  ProcessPicture(&picture);
+  TakePicture(picture);
   if (FOutOfMemory) return;
   if (!FCancel) CompleteJob();
   const double now = FHost.Now();
@@ -29,6 +30,25 @@ void TOrvaloJobs::FinishPictureJob(const Bitmap24& picture, double jobStart) {
   FHost.SetStatusPanel(1, "Complete");
   FHost.SetStatusPanel(2, "Last:" + FHost.TimeToStr(now - jobStart));
   FHost.SetProgressPosition(0);
+}
+
+void TOrvaloJobs::TakePicture(Bitmap24& picture) {
+  // The loaded picture becomes FSrcBitmap itself and FDstBitmap a copy of
+  // it: one fresh copy of the picture instead of two (fresh pages are
+  // what a single picture's run pays most for after the transform).
+  if (!FDstBitmap && !FSrcBitmap) {
+    try {
+      FDstBitmap = std::make_unique<Bitmap24>(picture);
+      FSrcBitmap = std::make_unique<Bitmap24>(std::move(picture));
+    } catch (const std::bad_alloc&) {
+      FDstBitmap.reset();
+      MemoryError();
+      return;
+    }
+    TransformPicture();
+    return;
+  }
+  ProcessPicture(&picture);
 }
 
 void TOrvaloJobs::ProcessPicture(const Bitmap24* picture) {
@@ -45,6 +65,10 @@ void TOrvaloJobs::ProcessPicture(const Bitmap24* picture) {
   }
   FDstBitmap->Draw(*picture);
   FSrcBitmap->Draw(*picture);
+  TransformPicture();
+}
+
+void TOrvaloJobs::TransformPicture() {
   FHost.PaintBox1Paint();
   ProcessImage(FSrcBitmap.get());
   FHost.PaintBox1Paint();

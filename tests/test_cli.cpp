@@ -120,13 +120,14 @@ TEST_F(Cli, InterruptAbortsTheJobAndKeepsThePartialResult) {
 
 // Memory running out in the engine is the one failure that ends the
 // program: the message, no output, a failing exit status. The address
-// space is capped so the picture loads but the colour planes cannot be had.
+// space is capped so the picture loads but the colour planes cannot be had
+// (the job needs about 500 MB; it fails from there down to below 200 MB).
 TEST_F(Cli, MemoryExhaustionEndsTheProgramWithItsMessage) {
 #ifdef ORVALO_SANITIZED
   GTEST_SKIP() << "AddressSanitizer needs far more address space than the cap";
 #endif
   WriteBmpFile(TestPicture(4000, 3000), dir + "big.bmp");
-  const std::string cmd = "ulimit -v 520000; MALLOC_ARENA_MAX=1 " + std::string(ORVALO_CLI) +
+  const std::string cmd = "ulimit -v 400000; MALLOC_ARENA_MAX=1 " + std::string(ORVALO_CLI) +
                           " --color --no-cross --threads 1 " + dir + "big.bmp " + dir + "capped.bmp";
   const TCommandResult r = RunCommand("bash -c '" + cmd + "'");
   const std::string& out = r.output;
