@@ -14,6 +14,13 @@
 
 TForm1* Form1 = nullptr;
 
+void SetUpApplication() {
+  QApplication::setApplicationName(QStringLiteral("orvalo"));
+  // Ties the window to its desktop entry (task bar icon, notifications).
+  QGuiApplication::setDesktopFileName(QStringLiteral(ORVALO_APP_ID));
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
 namespace {
 
 // The client area of the design; the status bar takes the bottom 19.

@@ -205,6 +205,14 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
 // The main window; set while it exists.
 extern TForm1* Form1;
 
+// Sets up the application object for the window: the name "orvalo" (its
+// configuration folder), the desktop entry it belongs to, and that a
+// window hidden to the tray keeps it running. No display name is set, so
+// every window shows its own caption exactly ("Orvalo", "Save file to...")
+// with nothing appended; the main window's caption "Orvalo" is the task
+// bar's text.
+void SetUpApplication();
+
 // The window's outer size for a client size, and back: the window
 // manager's frame is not ours to measure before the window is shown, so
 // the stored outer size carries the design's frame of 8 x 34 pixels.

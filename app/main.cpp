@@ -15,12 +15,8 @@ void ShowError(const QString& text) { QMessageBox::critical(nullptr, QStringLite
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("orvalo"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvalo"));
-  // Ties the window to its desktop entry (task bar icon, notifications).
-  QGuiApplication::setDesktopFileName(QStringLiteral(ORVALO_APP_ID));
   // The window stays alive hidden in the tray; closing it ends the program.
-  QApplication::setQuitOnLastWindowClosed(false);
+  SetUpApplication();
   try {
     TForm1 form;
     form.show();
