@@ -95,7 +95,10 @@ bool TEyeEngine::CommitLevels(const uint8_t* levels, int plane) {
   const TStripKernels& k = StripKernels();
   for (int y = 0; y < N; ++y) {
     const std::size_t row = static_cast<std::size_t>(FTileY + y) * FImageWidth + FTileX;
-    k.AddLevels(levels + static_cast<std::size_t>(y) * N, N, sum + row);
+    if (FNarrowSums)
+      k.AddLevels16(levels + static_cast<std::size_t>(y) * N, N, Sum16(plane) + row);
+    else
+      k.AddLevels(levels + static_cast<std::size_t>(y) * N, N, sum + row);
     if (count)
       for (int x = 0; x < N; ++x) count[row + x] += 1;
     // Even asking the clock costs; every 16 rows is often enough.
@@ -133,21 +136,14 @@ void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* o
     for (int x = 0; x < n; ++x) counts[x] = FCountX[x0 + x] * cy;
   }
   for (int k = 0; k < 3; ++k) {
-    if (k == 0 || colour)
+    if ((k == 0 || colour) && FNarrowSums)
+      StripKernels().Averages16(Sum16(k) + at, counts.data(), n, out + k * static_cast<std::size_t>(n));
+    else if (k == 0 || colour)
       StripKernels().Averages(FSum[k].get() + at, FCount[k] ? FCount[k].get() + at : counts.data(), n,
                               out + k * static_cast<std::size_t>(n));
     else
       std::memcpy(out + k * static_cast<std::size_t>(n), out, static_cast<std::size_t>(n));
   }
-}
-
-// How many of the tiles at `corners` (side N) cover each of `extent`
-// places.
-static std::vector<uint32_t> CoverCounts(int extent, int N, const std::vector<int>& corners) {
-  std::vector<uint32_t> c(static_cast<std::size_t>(extent), 0);
-  for (const int p : corners)
-    for (int i = p; i < p + N; ++i) ++c[i];
-  return c;
 }
 
 TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan) {
@@ -201,10 +197,6 @@ bool TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   }
   if (!gray) ReadingTexts();
   if (FCancel || !FEyeSpectrum) return false;
-  if (!FCount[0]) {
-    FCountX = CoverCounts(W, N, TileCorners(W, N, step));
-    FCountY = CoverCounts(H, N, TileCorners(H, N, step));
-  }
   TTileWalk* walk = nullptr;
   try {
     FWalkStep = step;

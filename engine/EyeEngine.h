@@ -152,6 +152,12 @@ class TEyeEngine {
   };
   using TPlane = std::unique_ptr<uint32_t[], TFreePlane>;
   std::array<TPlane, 3> FSum, FCount;
+  // The sums of this image are 16-bit (FSum's storage read as uint16_t,
+  // see Sum16): overlapping tiles whose pixels get at most 257 levels
+  // each, so no sum exceeds 65535. Half the memory to fault in and to add
+  // into. Never with count planes.
+  bool FNarrowSums = false;
+  uint16_t* Sum16(int k) const { return reinterpret_cast<uint16_t*>(FSum[k].get()); }
 
   // Shortest interval between two real pumps. The engine asks to pump far
   // more often than that (every row and column); asks within the budget
@@ -168,9 +174,10 @@ class TEyeEngine {
   // `countPlanes`: counts are accumulated in FCount (else only FSum is
   // made and the counts come from the tile positions).
   bool BeginImage(const Bitmap24& source, bool countPlanes, bool& gray, int& step);
-  bool AllocPlanes(bool colour, bool countPlanes);
-  // Zeroed plane of the image's size: kept storage when there is some.
-  TPlane TakePlane();
+  // `narrow`: the sum planes hold 16-bit sums (FNarrowSums).
+  bool AllocPlanes(bool colour, bool countPlanes, bool narrow);
+  // Zeroed plane of `words` 32-bit words: kept storage when there is some.
+  TPlane TakePlane(std::size_t words);
   // Planes go back to FSpare (their storage is kept for the job's next
   // image; FreeMatrices releases it).
   void FreePlanes();
@@ -204,7 +211,7 @@ class TEyeEngine {
   // Without count planes: how many tiles cover each column and each row;
   // a pixel's count is their product.
   std::vector<uint32_t> FCountX, FCountY;
-  // Plane storage of the last image's size, kept for the next image of
+  // Plane storage of the last image's plane size (FSpareSize words), kept for the next image of
   // the job (a video's frames): fresh pages cost a fault each, here far
   // more than clearing them.
   std::vector<TPlane> FSpare;

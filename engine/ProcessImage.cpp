@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "AlignedAlloc.h"
 #include "EyeEngine.h"
@@ -54,8 +55,20 @@ int TileCornerCount(int extent, int N, int step) {
   return static_cast<int>(TileCorners(extent, N, step).size());
 }
 
-TEyeEngine::TPlane TEyeEngine::TakePlane() {
-  const std::size_t n = static_cast<std::size_t>(FImageWidth) * FImageHeight;
+namespace {
+
+// How many of the tiles at `corners` (side N) cover each of `extent`
+// places.
+std::vector<uint32_t> CoverCounts(int extent, int N, const std::vector<int>& corners) {
+  std::vector<uint32_t> c(static_cast<std::size_t>(extent), 0);
+  for (const int p : corners)
+    for (int i = p; i < p + N; ++i) ++c[i];
+  return c;
+}
+
+}  // namespace
+
+TEyeEngine::TPlane TEyeEngine::TakePlane(std::size_t n) {
   if (n == FSpareSize && !FSpare.empty()) {
     TPlane p = std::move(FSpare.back());
     FSpare.pop_back();
@@ -67,15 +80,17 @@ TEyeEngine::TPlane TEyeEngine::TakePlane() {
   return p;
 }
 
-bool TEyeEngine::AllocPlanes(bool colour, bool countPlanes) {
-  const std::size_t n = static_cast<std::size_t>(FImageWidth) * FImageHeight;
+bool TEyeEngine::AllocPlanes(bool colour, bool countPlanes, bool narrow) {
+  const std::size_t pixels = static_cast<std::size_t>(FImageWidth) * FImageHeight;
+  const std::size_t n = narrow ? (pixels + 1) / 2 : pixels;
+  FNarrowSums = narrow;
   // Kept storage of another size is of no use.
   if (n != FSpareSize) FSpare.clear();
   FSpareSize = n;
   const int planes = colour ? 3 : 1;
   for (int k = 0; k < planes; ++k) {
-    FSum[k] = TakePlane();
-    if (countPlanes) FCount[k] = TakePlane();
+    FSum[k] = TakePlane(n);
+    if (countPlanes) FCount[k] = TakePlane(n);
     if (!FSum[k] || (countPlanes && !FCount[k])) {
       FreePlanes();
       FSpare.clear();
@@ -117,7 +132,16 @@ bool TEyeEngine::BeginImage(const Bitmap24& source, bool countPlanes, bool& gray
   // Overlapping tiles form a full grid, so a pixel's count is the product
   // of the tiles over its column and over its row. Abutting tiles keep
   // count planes: their preview shows running averages tile by tile.
-  if (!AllocPlanes(!gray, countPlanes || step >= N)) return false;
+  const bool counted = countPlanes || step >= N;
+  bool narrow = false;
+  if (!counted) {
+    FCountX = CoverCounts(W, N, TileCorners(W, N, step));
+    FCountY = CoverCounts(H, N, TileCorners(H, N, step));
+    const uint64_t most = uint64_t(*std::max_element(FCountX.begin(), FCountX.end())) *
+                          *std::max_element(FCountY.begin(), FCountY.end());
+    narrow = most * 255 <= 65535;
+  }
+  if (!AllocPlanes(!gray, counted, narrow)) return false;
   FTileX = FTileY = 0;
   return true;
 }

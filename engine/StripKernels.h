@@ -55,6 +55,10 @@ struct TStripKernels {
                  int width);
   // sum[i] += levels[i] for i < n (integer sums: exact in any order).
   void (*AddLevels)(const uint8_t* levels, int n, uint32_t* sum);
+  // The same on 16-bit sums (the caller keeps them at most 65535).
+  void (*AddLevels16)(const uint8_t* levels, int n, uint16_t* sum);
+  // Averages of 16-bit sums, as Averages.
+  void (*Averages16)(const uint16_t* sum, const uint32_t* count, int n, uint8_t* out);
 };
 
 // The kernels of the widest instruction set this processor supports, or of
