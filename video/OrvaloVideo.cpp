@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "FrameReader.h"
 #include "PictureFiles.h"
 #include "VideoReader.h"
 #include "VideoWriter.h"
@@ -40,8 +41,8 @@ void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
     ProcessVideo(input);
   } catch (...) {
     // The job control shows the error; an unfinished output is dropped.
+    FReader.reset();
     FOutput.reset();
-    FFrameImage.reset();
     throw;
   }
 }
@@ -60,7 +61,6 @@ void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
   CloseVideoOutput();
   FDstBitmap.reset();
   FSrcBitmap.reset();
-  FFrameImage.reset();
 }
 
 bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
@@ -79,7 +79,20 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
     FCancel = true;
     return true;
   }
-  if (FrameLoop(input, end)) {
+  // Frames are decoded and converted ahead, on a thread of their own,
+  // while the engine transforms the current one.
+  try {
+    FReader = std::make_unique<TFrameReader>(input, FOutFormat.biWidth, FOutFormat.biHeight, FCurFrame,
+                                             FFirstFrame);
+  } catch (const std::bad_alloc&) {
+    MemoryError();
+    return true;
+  }
+  FReader->Start();
+  const bool finished = FrameLoop(end);
+  // The input is the job thread's again.
+  FReader.reset();
+  if (finished) {
     if (!SegmentReached(end)) return true;
     // The file is finished before completion is announced, so a file that
     // cannot be finished is never reported as saved.
@@ -90,11 +103,12 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
   return true;
 }
 
-bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
+bool TOrvaloVideo::FrameLoop(int& end) {
   for (;;) {
     if (FCancel) return false;
     if (PastSegment()) return true;
-    const TDecodeResult result = input.DecodeNext();
+    const TReadFrame& frame = FReader->Next();
+    const TDecodeResult result = frame.result;
     if (result == TDecodeResult::End) {
       // The real end of the stream, whatever the header claimed.
       if (end != FCurFrame) {
@@ -104,11 +118,13 @@ bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
       return true;
     }
     if (result == TDecodeResult::Error) {
+      FReader->Done();
       DecodeError();
       continue;
     }
     if (FCancel) return false;
     if (FCurFrame < FFirstFrame) {
+      FReader->Done();
       ++FCurFrame;  // before the segment: decoded, not processed
       continue;
     }
@@ -119,23 +135,24 @@ bool TOrvaloVideo::FrameLoop(TVideoInput& input, int& end) {
     }
     // A decoded frame takes its number even when it cannot be converted,
     // so the key frames and the later numbers stay where they belong.
-    FrameStep(input, end);
+    FrameStep(frame, end);
+    FReader->Done();
     ++FCurFrame;
   }
 }
 
-bool TOrvaloVideo::FrameStep(TVideoInput& input, int end) {
+bool TOrvaloVideo::FrameStep(const TReadFrame& frame, int end) {
   const double frameStart = FHost.Now();
   const std::string counter = std::to_string(FCurFrame + 1);
   FHost.SetStatusPanel(3, counter + "/" + std::to_string(end));
   FHost.SetTrayHint("Orvalo\nCalculating...\nFrame " + counter + " of " + std::to_string(end));
   if (!EnsureFrameBitmaps()) return false;
-  if (!input.ConvertFrame(*FFrameImage)) {
+  if (!frame.converted) {
     DecodeError();
     return false;
   }
-  FDstBitmap->Draw(*FFrameImage);
-  FSrcBitmap->Draw(*FFrameImage);
+  FDstBitmap->Draw(frame.image);
+  FSrcBitmap->Draw(frame.image);
   FHost.PaintBox1Paint();
   ProcessImage(FSrcBitmap.get());
   FHost.PaintBox1Paint();
@@ -178,7 +195,6 @@ void TOrvaloVideo::DecodeError() {
 bool TOrvaloVideo::EnsureFrameBitmaps() {
   const int w = FOutFormat.biWidth, h = FOutFormat.biHeight;
   try {
-    if (!FFrameImage) FFrameImage = std::make_unique<Bitmap24>(w, h);
     if (!FDstBitmap) FDstBitmap = std::make_unique<Bitmap24>(w, h);
     if (!FSrcBitmap) FSrcBitmap = std::make_unique<Bitmap24>(w, h);
   } catch (const std::bad_alloc&) {

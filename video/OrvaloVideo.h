@@ -21,6 +21,8 @@
 
 class TVideoInput;
 class TVideoOutput;
+class TFrameReader;
+struct TReadFrame;
 
 class TOrvaloVideo : public TOrvaloJobs {
  public:
@@ -93,17 +95,17 @@ class TOrvaloVideo : public TOrvaloJobs {
   bool VideoPass(TVideoInput& input, int n);
   // Decodes and processes frames until the stream's real end (true) or an
   // abort (false). `end` follows the real frame count.
-  bool FrameLoop(TVideoInput& input, int& end);
+  bool FrameLoop(int& end);
   // The steps of one decoded frame. False when the frame was skipped
   // (it cannot be converted); it still takes its frame number.
-  bool FrameStep(TVideoInput& input, int end);
+  bool FrameStep(const TReadFrame& frame, int end);
   // The per-frame progress texts after the frame was written.
   void ReportFrame(int end, double frameStart);
   // The completion texts and balloon.
   void CompleteVideo();
   // "Error in decode frame!", at most once per job.
   void DecodeError();
-  // FDstBitmap, FSrcBitmap and the frame image at FOutFormat's size.
+  // FDstBitmap and FSrcBitmap at FOutFormat's size.
   bool EnsureFrameBitmaps();
   // The segment's end is passed: its frames are all written.
   // Reads the input's rate; for a segment moves FFirstFrame to its first
@@ -122,7 +124,8 @@ class TOrvaloVideo : public TOrvaloJobs {
   std::string SegmentSettingsText() const;
 
   std::unique_ptr<TVideoOutput> FOutput;
-  std::unique_ptr<Bitmap24> FFrameImage;
+  // Decodes the frames of a video pass ahead (the frame images).
+  std::unique_ptr<TFrameReader> FReader;
   int FFirstFrame = 0;
   int FSourceRateNum = 0, FSourceRateDen = 1;  // the input stream's average rate
   bool FDecodeErrorShown = false;
