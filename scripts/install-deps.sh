@@ -24,6 +24,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # scripts/bench-runs.sh: peak memory of whole runs (/usr/bin/time).
   time
+  # Profiles of whole runs (perf record -e cpu-clock; docs/performance.md).
+  linux-perf
 )
 
 missing=()
