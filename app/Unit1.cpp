@@ -119,6 +119,9 @@ void TForm1::ConnectHandlers() {
   connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
   connect(TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
   connect(TrackBar2, &QSlider::sliderMoved, this, [this](int position) { ShowTrackBar2Tip(position); });
+  connect(TrackBar2, &QSlider::sliderReleased, this, [this] {
+    if (FTrackBar2Tip) FTrackBar2Tip->hide();
+  });
   connect(TrackBar2, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(TrackBar2->mapToGlobal(at)); });
   connect(cb3, &QCheckBox::toggled, this, [this] { cb3Click(); });

@@ -183,6 +183,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void ApplyFonts();
   // PaintBox1's paint event: a system request draws only when due.
   void PaintBox1PaintEvent();
+  // While TrackBar2 is dragged: the position's number in a tip just right
+  // of the thumb, level with it (the tip window "TrackBar2Tip").
   void ShowTrackBar2Tip(int position);
   // Runs `dialog` through FExecDialog or exec().
   int ExecDialog(QDialog& dialog);
@@ -200,6 +202,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   TForm2* FSplash = nullptr;         // the splash or About window when up
   int FSplashTicks = 0;              // Timer1 ticks seen by the splash
   TBalloons* FBalloons = nullptr;    // the tray's balloons, one notification
+  QLabel* FTrackBar2Tip = nullptr;   // TrackBar2's position tip while dragged
 };
 
 // The main window; set while it exists.

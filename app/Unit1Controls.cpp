@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolTip>
 
 #include "Priority.h"
@@ -62,6 +63,27 @@ void SetUpDialog(QFileDialog& dialog, const char* title) {
   dialog.setSizeGripEnabled(true);
 }
 
+// Pixels between TrackBar2's thumb and its position tip.
+constexpr int kTipGap = 4;
+
+// Where `slider` draws its thumb when it stands at `position`.
+QRect SliderThumbRect(const QSlider& slider, int position) {
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  option.subControls = QStyle::SC_SliderHandle;
+  option.orientation = slider.orientation();
+  option.minimum = slider.minimum();
+  option.maximum = slider.maximum();
+  option.sliderPosition = position;
+  option.sliderValue = position;
+  option.singleStep = slider.singleStep();
+  option.pageStep = slider.pageStep();
+  option.tickPosition = slider.tickPosition();
+  option.tickInterval = slider.tickInterval();
+  option.upsideDown = slider.invertedAppearance() != (slider.layoutDirection() == Qt::RightToLeft);
+  return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+}
+
 }  // namespace
 
 void TForm1::CreateDialogs() {
@@ -106,10 +128,24 @@ void TForm1::TrackBar2Change() {
 void TForm1::QualityItemClick(int level) { TrackBar2->setValue(level); }
 
 void TForm1::ShowTrackBar2Tip(int position) {
-  const int handle = TrackBar2->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, TrackBar2);
-  const int x = QStyle::sliderPositionFromValue(TrackBar2->minimum(), TrackBar2->maximum(), position,
-                                                TrackBar2->width() - handle);
-  QToolTip::showText(TrackBar2->mapToGlobal(QPoint(x + handle + 2, 0)), QString::number(position), TrackBar2);
+  if (!FTrackBar2Tip) {
+    FTrackBar2Tip = new QLabel(this, Qt::ToolTip);
+    FTrackBar2Tip->setObjectName(QStringLiteral("TrackBar2Tip"));
+    FTrackBar2Tip->setPalette(QToolTip::palette());
+    FTrackBar2Tip->setBackgroundRole(QPalette::ToolTipBase);
+    FTrackBar2Tip->setForegroundRole(QPalette::ToolTipText);
+    FTrackBar2Tip->setAutoFillBackground(true);
+    FTrackBar2Tip->setFont(QToolTip::font());
+    FTrackBar2Tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    FTrackBar2Tip->setMargin(1);
+    FTrackBar2Tip->setAlignment(Qt::AlignCenter);
+  }
+  FTrackBar2Tip->setText(QString::number(position));
+  FTrackBar2Tip->adjustSize();
+  const QRect thumb = SliderThumbRect(*TrackBar2, position);
+  const QPoint left(thumb.right() + 1 + kTipGap, thumb.center().y() - FTrackBar2Tip->height() / 2);
+  FTrackBar2Tip->move(TrackBar2->mapToGlobal(left));
+  FTrackBar2Tip->show();
 }
 
 void TForm1::cb3Click() { TrackBar2->setEnabled(cb3->isChecked()); }

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QStyleOptionSlider>
 #include <atomic>
 #include <thread>
 
@@ -32,6 +33,7 @@ class TestControls : public QObject {
   void QualityMenuMovesTheAccuracyBar();
   void QualityMenuItemOfTheCurrentLevelChangesNothing();
   void CrossFramesEnablesTheAccuracyBarAndItsMenu();
+  void DraggedAccuracyBarShowsItsPositionRightOfTheThumb();
   void BrowseForTheInputProposesTheOutput();
   void BrowseForTheOutput();
   void DroppedFileFillsTheNames();
@@ -120,6 +122,42 @@ void TestControls::CrossFramesEnablesTheAccuracyBarAndItsMenu() {
   QCOMPARE(menuRequests.count(), 1);
   QTRY_VERIFY(form.PopupMenu1->isVisible());
   form.PopupMenu1->hide();
+}
+
+void TestControls::DraggedAccuracyBarShowsItsPositionRightOfTheThumb() {
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QSlider* bar = form.TrackBar2;
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Horizontal;
+  option.maximum = bar->maximum();
+  auto thumbAt = [&](int position) {
+    option.sliderPosition = option.sliderValue = position;
+    return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+  };
+  // Grab the thumb at level 1 and drag it to the far right: level 5.
+  const QPoint grab = thumbAt(1).center();
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grab);
+  QTest::mouseMove(bar, QPoint(bar->width() - 1, grab.y()));
+  QCOMPARE(bar->value(), 5);
+  auto* tip = form.findChild<QLabel*>(QStringLiteral("TrackBar2Tip"));
+  QVERIFY(tip);
+  QVERIFY(tip->isVisible());
+  QCOMPARE(tip->text(), QStringLiteral("5"));
+  const QRect thumb(bar->mapToGlobal(thumbAt(5).topLeft()), thumbAt(5).size());
+  const QRect shown = tip->frameGeometry();
+  // Beside the thumb, level with it, clear of Label5 below the bar.
+  QVERIFY2(shown.left() > thumb.right(),
+           qPrintable(QStringLiteral("tip at x %1, thumb ends at %2").arg(shown.left()).arg(thumb.right())));
+  QVERIFY(shown.left() - thumb.right() <= 8);
+  QVERIFY(qAbs(shown.center().y() - thumb.center().y()) <= 1);
+  QVERIFY(!shown.intersects(QRect(form.Label5->mapToGlobal(QPoint()), form.Label5->size())));
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 1, grab.y()));
+  QVERIFY(!tip->isVisible());
+  QCOMPARE(form.Label5->text(), QStringLiteral("Very Poor Q"));
 }
 
 void TestControls::BrowseForTheInputProposesTheOutput() {
