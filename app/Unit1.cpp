@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
@@ -100,19 +101,28 @@ void TForm1::CreateComponents() {
 }
 
 void TForm1::CreateStatusPanels() {
+  // The panels abut, each at the sum of the widths before it: one row of
+  // our own (QStatusBar would put 6 pixels between its widgets).
+  auto* row = new QWidget(StatusBar1);
+  row->setObjectName(QStringLiteral("StatusPanelRow"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   for (int i = 0; i < 5; ++i) {
-    QLabel* panel = new QLabel(QString::fromUtf8(kPanels[i].Text), StatusBar1);
+    QLabel* panel = new QLabel(QString::fromUtf8(kPanels[i].Text), row);
     panel->setObjectName(QStringLiteral("Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignVCenter | (kPanels[i].Centred ? Qt::AlignHCenter : Qt::AlignLeft));
     if (kPanels[i].Width > 0) {
       panel->setFixedWidth(kPanels[i].Width);
-      StatusBar1->addWidget(panel);
+      layout->addWidget(panel);
     } else {
-      StatusBar1->addWidget(panel, 1);
+      panel->setMinimumWidth(0);
+      layout->addWidget(panel, 1);
     }
     StatusPanels[i] = panel;
   }
+  StatusBar1->addWidget(row, 1);
 }
 
 void TForm1::ConnectHandlers() {

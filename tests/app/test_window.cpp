@@ -67,8 +67,17 @@ void TestWindow::FirstStartShowsDefaultsAndSavesAllKeys() {
   QCOMPARE(form.ProgressBar1->value(), 0);
   const char* panels[] = {"00:00", "Left: 00:00", "Last: 00:00", "0/0", "Status: Unknown"};
   for (int i = 1; i < 4; ++i) QCOMPARE(form.StatusPanels[i]->text(), QString::fromUtf8(panels[i]));
-  QCOMPARE(form.StatusPanels[0]->width(), 80);
-  QCOMPARE(form.StatusPanels[3]->width(), 70);
+  // Widths 80, 80, 80, 70 and the rest, each panel where the one before
+  // it ends.
+  const int widths[] = {80, 80, 80, 70};
+  QVERIFY(form.StatusPanels[0]->mapTo(form.StatusBar1, QPoint()).x() <= 2);
+  for (int i = 0; i < 4; ++i) {
+    QCOMPARE(form.StatusPanels[i]->width(), widths[i]);
+    QCOMPARE(form.StatusPanels[i + 1]->x(), form.StatusPanels[i]->x() + widths[i]);
+  }
+  const int lastRight =
+      form.StatusPanels[4]->mapTo(form.StatusBar1, QPoint(form.StatusPanels[4]->width(), 0)).x();
+  QVERIFY(lastRight >= form.StatusBar1->width() - 24);
   QCOMPARE(form.StatusBar1->height(), 19);
   QCOMPARE(form.ClientArea->size(), QSize(744, 472));
   QCOMPARE(form.Timer1->interval(), 1000);
