@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FrameReader.h"
+#include "FrameWriter.h"
 #include "PictureFiles.h"
 #include "VideoReader.h"
 #include "VideoWriter.h"
@@ -42,6 +43,7 @@ void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
   } catch (...) {
     // The job control shows the error; an unfinished output is dropped.
     FReader.reset();
+    FWriter.reset();  // waits for the write in flight
     FOutput.reset();
     throw;
   }
@@ -59,6 +61,7 @@ void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
     return;
   }
   CloseVideoOutput();
+  FWriter.reset();
   FDstBitmap.reset();
   FSrcBitmap.reset();
 }
@@ -89,9 +92,11 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
     return true;
   }
   FReader->Start();
-  const bool finished = FrameLoop(end);
-  // The input is the job thread's again.
+  bool finished = FrameLoop(end);
+  // The input is the job thread's again, and the output once the last
+  // frame's write has ended.
   FReader.reset();
+  if (!FinishPendingWrite()) finished = false;
   if (finished) {
     if (!SegmentReached(end)) return true;
     // The file is finished before completion is announced, so a file that

@@ -22,6 +22,7 @@
 class TVideoInput;
 class TVideoOutput;
 class TFrameReader;
+class TFrameWriter;
 struct TReadFrame;
 
 class TOrvaloVideo : public TOrvaloJobs {
@@ -66,6 +67,10 @@ class TOrvaloVideo : public TOrvaloJobs {
   // when the file itself refuses data, one "Cannot write ..." message, the
   // output dropped and the job ended (FCancel).
   void WriteVideoFrame(const Bitmap24& frame);
+  // Waits for the frame write in flight, if any, and handles its failure
+  // as WriteVideoFrame describes. False when the file refused it (the
+  // output is dropped and FCancel raised).
+  bool FinishPendingWrite();
 
   // The video layer's view of the host (the same object as the layers
   // below hold).
@@ -126,6 +131,9 @@ class TOrvaloVideo : public TOrvaloJobs {
   std::unique_ptr<TVideoOutput> FOutput;
   // Decodes the frames of a video pass ahead (the frame images).
   std::unique_ptr<TFrameReader> FReader;
+  // Writes the last frame while the next is transformed; declared after
+  // FOutput, so it ends (waiting for its write) before FOutput goes.
+  std::unique_ptr<TFrameWriter> FWriter;
   int FFirstFrame = 0;
   int FSourceRateNum = 0, FSourceRateDen = 1;  // the input stream's average rate
   bool FDecodeErrorShown = false;

@@ -1,4 +1,7 @@
 // The video job's writer steps: preparing, writing and closing the output.
+#include <new>
+
+#include "FrameWriter.h"
 #include "OrvaloVideo.h"
 #include "VideoCodecs.h"
 #include "VideoWriter.h"
@@ -50,11 +53,30 @@ void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
   // Samples are numbered from the output's first sample: the stream's
   // first frame goes to sample 0.
   const long long position = static_cast<long long>(FCurFrame) - FFirstFrame;
-  if (FOutput && FOutput->Write(frame, position, keyFrame)) return;
+  // The last frame's write ends before this one starts; when the file
+  // refused it, this frame is not written either.
+  if (!FinishPendingWrite()) return;
+  if (!FOutput) {
+    FailJob("Error in AVIStreamWrite!");
+    return;
+  }
+  // Compressed and written on the writer's thread while the next frame is
+  // transformed; its result is taken before anything else touches the
+  // output.
+  try {
+    if (!FWriter) FWriter = std::make_unique<TFrameWriter>();
+    FWriter->Submit(*FOutput, frame, position, keyFrame);
+  } catch (const std::bad_alloc&) {
+    MemoryError();
+  }
+}
+
+bool TOrvaloVideo::FinishPendingWrite() {
+  if (!FWriter || FWriter->Wait()) return true;
   const std::string failure = FOutput ? FOutput->FileFailure() : std::string();
   if (failure.empty()) {
     FailJob("Error in AVIStreamWrite!");
-    return;
+    return true;
   }
   // The file refuses data: nothing more can be written and the output
   // cannot be finished. One message; the output is dropped (the old file
@@ -62,9 +84,11 @@ void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
   FOutput.reset();
   FailJob(failure);
   FCancel = true;
+  return false;
 }
 
 void TOrvaloVideo::CloseVideoOutput() {
+  FinishPendingWrite();
   if (!FOutput) return;
   std::unique_ptr<TVideoOutput> output = std::move(FOutput);
   // After an allocation failure the program is ending: nothing is kept.
