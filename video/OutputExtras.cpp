@@ -154,10 +154,10 @@ bool TOutputExtras::WriteCopied(AVFormatContext& out, double seconds) {
     p.stream_index = FOutStream->index;
     p.pos = -1;
     FPacketReady = false;
-    if (av_write_frame(&out, &p) < 0) {
-      av_packet_unref(&p);
-      return false;
-    }
+    // The muxer does not take the packet: its data is released here.
+    const bool written = av_write_frame(&out, &p) >= 0;
+    av_packet_unref(&p);
+    if (!written) return false;
   }
 }
 
@@ -182,10 +182,9 @@ bool TOutputExtras::WritePcm(AVFormatContext& out, double seconds) {
     FPacket->flags |= AV_PKT_FLAG_KEY;
     FPending.erase(FPending.begin(), FPending.begin() + std::ptrdiff_t(values));
     FWritten += n;
-    if (av_write_frame(&out, FPacket.get()) < 0) {
-      av_packet_unref(FPacket.get());
-      return false;
-    }
+    const bool written = av_write_frame(&out, FPacket.get()) >= 0;
+    av_packet_unref(FPacket.get());
+    if (!written) return false;
   }
   return true;
 }

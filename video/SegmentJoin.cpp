@@ -126,10 +126,10 @@ bool CopyPackets(std::vector<TSegment>& segs, AVFormatContext& out) {
       packet->pts = packet->dts = av_rescale_q(frame++, base, outBase);
       packet->duration = av_rescale_q(1, base, outBase);
       packet->pos = -1;
-      if (av_write_frame(&out, packet.get()) < 0) {
-        av_packet_unref(packet.get());
-        return false;
-      }
+      // The muxer does not take the packet: its data is released here.
+      const bool written = av_write_frame(&out, packet.get()) >= 0;
+      av_packet_unref(packet.get());
+      if (!written) return false;
     }
   }
   return true;

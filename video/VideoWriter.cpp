@@ -138,9 +138,10 @@ bool TVideoOutput::Drain(bool flushing) {
     if (got < 0) return false;
     FPacket->stream_index = FStream->index;
     av_packet_rescale_ts(FPacket.get(), FEncoder->time_base, FStream->time_base);
-    // av_write_frame takes the packet's data and leaves it blank.
-    if (av_write_frame(FFormat.get(), FPacket.get()) < 0) {
-      av_packet_unref(FPacket.get());
+    // The muxer does not take the packet: its data is released here.
+    const bool written = av_write_frame(FFormat.get(), FPacket.get()) >= 0;
+    av_packet_unref(FPacket.get());
+    if (!written) {
       FFailed = true;
       return false;
     }
