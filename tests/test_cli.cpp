@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CliTestSupport.h"
 #include "PictureFiles.h"
 #include "TestSupport.h"
 
@@ -17,13 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
-
-class Cli : public ::testing::Test {
- protected:
-  std::string dir = MakeTempDir();
-  void TearDown() override { fs::remove_all(dir); }
-};
+using Cli = TCliTest;
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const std::string args : {"", "only-one.bmp", "--level 6 a.bmp b.bmp", "--eye nosuch a.bmp b.bmp",

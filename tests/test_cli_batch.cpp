@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CliTestSupport.h"
 #include "PictureFiles.h"
 #include "TestSupport.h"
 #include "test_video_fixtures.h"
@@ -19,13 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
-
-class CliBatch : public ::testing::Test {
+class CliBatch : public TCliTest {
  protected:
-  std::string dir = MakeTempDir();
-  void TearDown() override { fs::remove_all(dir); }
-
   // A picture, two videos (one of them not AVI) and a file that is no video.
   void WriteInputs() {
     WriteBmpFile(TestPicture(160, 130, 3), dir + "pic.bmp");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "CliTestSupport.h"
 #include "FFmpegPtr.h"
 #include "TestSupport.h"
 #include "test_video_fixtures.h"
@@ -12,8 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
 
 // The first audio stream of `path` decoded: its samples (mono, 16-bit) and
 // rate; sampleRate 0 when the file has no sound.
@@ -88,10 +87,8 @@ bool SamePixels(const Bitmap24& a, const Bitmap24& b) {
   return true;
 }
 
-class CliSplit : public ::testing::Test {
+class CliSplit : public TCliTest {
  protected:
-  std::string dir = MakeTempDir();
-  void TearDown() override { fs::remove_all(dir); }
   // Runs orvalo-cli quietly at a fast level; asserts the exit status.
   void Run(const std::string& args, int status = 0) {
     const TCommandResult r = RunCli("--quiet --level 5 " + args);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CliTestSupport.h"
 #include "TestSupport.h"
 #include "test_video_fixtures.h"
 
@@ -16,13 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TCommandResult RunCli(const std::string& args) { return RunCommand(std::string(ORVALO_CLI) + " " + args); }
-
-class VideoCli : public ::testing::Test {
- protected:
-  std::string dir = MakeTempDir();
-  void TearDown() override { fs::remove_all(dir); }
-};
+using VideoCli = TCliTest;
 
 TEST_F(VideoCli, ListsTheCompressorsAndRejectsBadVideoOptions) {
   const TCommandResult list = RunCli("--list-codecs");
