@@ -19,47 +19,67 @@ namespace {
 constexpr std::chrono::microseconds kPoll{1000};
 
 // |g| of the eye filter for every element, g = RE / (e - eyeMin) or 0.0001
-// where that difference is 0: the same for every tile of the job. N rows of
-// `stride` values, zero past column N.
-TAlignedDoubles EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std::ptrdiff_t stride) {
+// where that difference is 0: the same for every tile of the job. Chunks of
+// kStrip columns, `chunk` values apart, of N rows each, zero past column N.
+TAlignedDoubles EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std::ptrdiff_t chunk) {
   const int N = eye.Side();
-  TAlignedDoubles g(static_cast<std::size_t>(N) * stride, 0.0);
+  TAlignedDoubles g(static_cast<std::size_t>(ChunksFor(N)) * chunk, 0.0);
   const double re = eyeMax - eyeMin;
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
       const double de = eye.At(x, y) - eyeMin;
-      g[y * stride + x] = std::fabs(de == 0.0 ? 0.0001 : re / de);
+      g[(x / kStrip) * chunk + y * kStrip + x % kStrip] = std::fabs(de == 0.0 ? 0.0001 : re / de);
     }
   return g;
 }
 
 // R + G + B of every pixel (the gray value is that times kGrayFactor, taken
-// when the walk loads a strip), once per image, into rows of `stride`
-// values, zero past column W.
-void GraySums(const Bitmap24& b, std::ptrdiff_t stride, uint16_t* g) {
+// when the walk loads a strip), once per image, into chunks of kStrip
+// columns `chunk` values apart, zero past column W (chunks whole chunks).
+void GraySums(const Bitmap24& b, std::ptrdiff_t chunk, int chunks, uint16_t* g) {
+  const int W = b.Width();
   for (int y = 0; y < b.Height(); ++y) {
-    const uint8_t* p = b.ScanLine(y);
-    uint16_t* row = g + y * stride;
-    for (int x = 0; x < b.Width(); ++x, p += 3) row[x] = static_cast<uint16_t>(p[0] + p[1] + p[2]);
-    for (int x = b.Width(); x < stride; ++x) row[x] = 0;
+    for (int c = 0; c < chunks; ++c) {
+      const uint8_t* p = b.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(std::min(c * kStrip, W));
+      uint16_t* row = g + c * chunk + y * kStrip;
+      const int n = std::clamp(W - c * kStrip, 0, kStrip);
+      if (n == kStrip) {
+        for (int x = 0; x < kStrip; ++x)
+          row[x] = static_cast<uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]);
+      } else {
+        for (int x = 0; x < n; ++x) row[x] = static_cast<uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]);
+        for (int x = n; x < kStrip; ++x) row[x] = 0;
+      }
+    }
   }
 }
 
-// The red, green and blue bytes of every pixel as three planes, once per
-// image, into rows of `stride` bytes, zero past column W.
-void ChannelPlanes(const Bitmap24& b, std::ptrdiff_t stride, uint8_t* c) {
-  const std::size_t plane = static_cast<std::size_t>(b.Height()) * stride;
+// The red, green and blue bytes of every pixel as three planes `plane`
+// values apart, once per image, in chunks as GraySums.
+void ChannelPlanes(const Bitmap24& b, std::ptrdiff_t chunk, int chunks, std::ptrdiff_t plane, uint8_t* c) {
+  const int W = b.Width();
   for (int y = 0; y < b.Height(); ++y) {
-    const uint8_t* p = b.ScanLine(y);
-    uint8_t* r = c + y * stride;
-    uint8_t* g = r + plane;
-    uint8_t* bl = g + plane;
-    for (int x = 0; x < b.Width(); ++x, p += 3) {
-      bl[x] = p[0];
-      g[x] = p[1];
-      r[x] = p[2];
+    for (int k = 0; k < chunks; ++k) {
+      const uint8_t* p = b.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(std::min(k * kStrip, W));
+      uint8_t* r = c + k * chunk + y * kStrip;
+      uint8_t* g = r + plane;
+      uint8_t* bl = g + plane;
+      const int n = std::clamp(W - k * kStrip, 0, kStrip);
+      if (n == kStrip) {
+        for (int x = 0; x < kStrip; ++x) {
+          bl[x] = p[3 * x];
+          g[x] = p[3 * x + 1];
+          r[x] = p[3 * x + 2];
+        }
+      } else {
+        for (int x = 0; x < n; ++x) {
+          bl[x] = p[3 * x];
+          g[x] = p[3 * x + 1];
+          r[x] = p[3 * x + 2];
+        }
+        for (int x = n; x < kStrip; ++x) r[x] = g[x] = bl[x] = 0;
+      }
     }
-    for (int x = b.Width(); x < stride; ++x) r[x] = g[x] = bl[x] = 0;
   }
 }
 
@@ -149,8 +169,11 @@ void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* o
 TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan) {
   const int N = plan.N, W = plan.W, H = plan.H;
   const bool gray = plan.channels == 1;
-  const std::ptrdiff_t gStride = std::max(N, kStrip);
-  const std::ptrdiff_t stride = (W + kStrip - 1) / kStrip * kStrip + kStrip;
+  // One chunk more than the columns need: a strip that starts inside a
+  // chunk reads into the next.
+  const int chunks = ChunksFor(W) + 1;
+  const std::ptrdiff_t chunk = ChunkValues(H), gChunk = ChunkValues(N);
+  const std::ptrdiff_t planeValues = chunks * chunk;
   TWalkCache* c = FWalk.get();
   const bool same = c && c->plan.W == W && c->plan.H == H && c->plan.N == N &&
                     c->plan.channels == plan.channels && c->plan.strips.size() == plan.strips.size() &&
@@ -161,25 +184,26 @@ TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan
     auto made = std::make_unique<TWalkCache>();
     made->plan = plan;
     made->step = FWalkStep;
-    made->factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gStride);
+    made->factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gChunk);
     if (gray)
-      made->gray = TAlignedBuffer<uint16_t>(static_cast<std::size_t>(H) * stride);
+      made->gray = TAlignedBuffer<uint16_t>(static_cast<std::size_t>(planeValues));
     else
-      made->channels = TAlignedBuffer<uint8_t>(3 * static_cast<std::size_t>(H) * stride);
-    const TWalkInput input{gray ? made->gray.data() : nullptr,
-                           stride,
-                           gray ? nullptr : made->channels.data(),
-                           stride,
-                           made->factors.data(),
-                           gStride};
+      made->channels = TAlignedBuffer<uint8_t>(3 * static_cast<std::size_t>(planeValues));
+    TWalkInput input;
+    input.gray = gray ? made->gray.data() : nullptr;
+    input.channels = gray ? nullptr : made->channels.data();
+    input.sourceChunk = chunk;
+    input.sourcePlane = planeValues;
+    input.absG = made->factors.data();
+    input.gChunk = gChunk;
     made->walk = std::make_unique<TTileWalk>(made->plan, input, WorkerCount(FThreads));
     FWalk = std::move(made);
     c = FWalk.get();
   }
   if (gray)
-    GraySums(source, stride, c->gray.data());
+    GraySums(source, chunk, chunks, c->gray.data());
   else
-    ChannelPlanes(source, stride, c->channels.data());
+    ChannelPlanes(source, chunk, chunks, planeValues, c->channels.data());
   return *c->walk;
 }
 

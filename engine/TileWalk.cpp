@@ -13,7 +13,31 @@ constexpr std::size_t kRingBytes = 2u << 20;  // result buffers, at most about
 
 std::ptrdiff_t RoundUp(std::ptrdiff_t v, std::ptrdiff_t m) { return (v + m - 1) / m * m; }
 
+// The imaginary strip starts this many values after the real one ends, so
+// that row y of the two does not fall into the same cache set (strips of
+// 32 rows and more are whole multiples of 4 KiB).
+constexpr std::ptrdiff_t kImGap = 4 * kStrip;
+
+// Copies rows 0 ... N - 1 of kStrip columns that start `offset` columns
+// into chunk `a` (the rest from the start of the next chunk, `chunk`
+// values further) into rows of kStrip values at `dst`.
+template <typename T>
+void GatherColumns(const T* a, std::ptrdiff_t chunk, std::ptrdiff_t rowValues, int offset, int N, T* dst) {
+  const std::size_t first = static_cast<std::size_t>(kStrip - offset);
+  for (int y = 0; y < N; ++y) {
+    const T* row = a + y * rowValues;
+    std::memcpy(dst + y * kStrip, row + offset, first * sizeof(T));
+    std::memcpy(dst + y * kStrip + first, row + chunk, static_cast<std::size_t>(offset) * sizeof(T));
+  }
+}
+
 }  // namespace
+
+std::ptrdiff_t ChunkValues(int rows) {
+  // Two rows' worth of padding: consecutive chunks of a power-of-two row
+  // count do not start in the same cache set.
+  return static_cast<std::ptrdiff_t>(rows) * kStrip + 2 * kStrip;
+}
 
 std::vector<int> TileCorners(int extent, int N, int step) {
   std::vector<int> corners;
@@ -57,10 +81,14 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels) {
   return plan;
 }
 
-// Per-thread scratch: one packed strip, and the restored tile.
+// Per-thread scratch: one packed strip (re, then im), the restored tile,
+// and the columns of a source or spectrum chunk that straddle two chunks.
 struct TTileWalk::TWorker {
-  TAlignedDoubles re, im;
-  TAlignedBuffer<double> out;  // written before it is read
+  TAlignedDoubles strip;
+  double* re = nullptr;
+  double* im = nullptr;
+  TAlignedBuffer<double> out;       // written before it is read
+  TAlignedBuffer<double> gathered;  // N rows of kStrip values
 };
 
 TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads)
@@ -82,12 +110,34 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
   }
   FFwdDone.reset(new std::atomic<int>[strips]());
   FTilesDone.reset(new std::atomic<int>[strips]());
+  // A tile reads its spectrum kStrip columns at a time. Where its columns
+  // start on a chunk boundary, chunk-major strips make that one contiguous
+  // block (rows of different chunks of a row-major strip lie a whole row
+  // apart, which nothing prefetches); where most tiles start inside a
+  // chunk (steps that are not a multiple of kStrip), row-major strips let
+  // every tile read its columns directly.
+  long long tiles = 0, inside = 0;
+  for (const TWalkStrip& s : plan.strips)
+    for (const int x : s.tileX) {
+      ++tiles;
+      inside += (x - s.xBegin) % kStrip != 0;
+    }
+  FChunkMajor = inside == 0 || (N >= kStrip && inside * 4 <= tiles);
+  FStride = RoundUp(widest, kStrip) + kStrip;
+  if (FChunkMajor) {
+    FRowValues = kStrip;
+    FChunkValues = ChunkValues(N);
+    FChannelValues = ChunksFor(widest) * FChunkValues;
+  } else {
+    FRowValues = FStride;
+    FChunkValues = kStrip;
+    FChannelValues = static_cast<std::ptrdiff_t>(N) * FStride;
+  }
   // The spectra of a strip; a second one lets the next strip's forward
   // transform overlap the current strip's tiles, unless it would cost more
   // than about two bytes an image pixel (1920 x 1080 gray level 3: 8 MiB
   // more to fault in, and no faster with it on two cores).
-  FStride = RoundUp(widest, kStrip) + kStrip;
-  const std::size_t slotValues = static_cast<std::size_t>(C) * N * FStride;
+  const std::size_t slotValues = static_cast<std::size_t>(C) * FChannelValues;
   FSlots = slotValues * 8 <= 2u * plan.W * plan.H ? 2 : 1;
   for (int i = 0; i < FSlots; ++i) {
     FSpectra.emplace_back(slotValues);
@@ -97,7 +147,7 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     // read past their columns into the last kStrip of a row; those lanes
     // are never used, but are cleared so that nothing reads uninitialised
     // memory.
-    if (N < kStrip)
+    if (N < kStrip && !FChunkMajor)
       for (std::size_t row = 0; row < slotValues; row += FStride)
         std::fill_n(FSpectra.back().data() + row + FStride - kStrip, kStrip, 0.0);
   }
@@ -108,8 +158,11 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
   FReady.reset(new std::atomic<long long>[FRing]());
   for (int i = 0; i < std::max(threads, 1); ++i) {
     auto w = std::make_unique<TWorker>();
-    w->re.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
-    w->im.assign(static_cast<std::size_t>(N) * kStrip, 0.0);
+    const std::ptrdiff_t part = static_cast<std::ptrdiff_t>(N) * kStrip;
+    w->strip.assign(static_cast<std::size_t>(2 * part + kImGap), 0.0);
+    w->re = w->strip.data();
+    w->im = w->strip.data() + part + kImGap;
+    w->gathered = TAlignedBuffer<double>(static_cast<std::size_t>(part));
     // The restored tile strip by strip (N x kStrip values each).
     w->out = TAlignedBuffer<double>(static_cast<std::size_t>(N) * std::max(N, kStrip));
     FWorkers.push_back(std::move(w));
@@ -252,21 +305,47 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
   const TWalkStrip& s = FPlan.strips[strip];
   const int N = FPlan.N;
   const int x = s.xBegin + chunk * kStrip;
+  const int offset = x % kStrip;
+  const std::ptrdiff_t at = (x / kStrip) * FIn.sourceChunk + static_cast<std::ptrdiff_t>(s.y0) * kStrip;
   const TStripKernels& k = StripKernels();
+  // Abutting tiles may start inside a chunk: their columns are gathered
+  // from two chunks first.
   if (FIn.gray) {
-    k.LoadSums(FIn.gray + s.y0 * FIn.grayStride + x, FIn.grayStride, N, kGrayFactor, w.re.data(),
-               w.im.data());
+    const uint16_t* src = FIn.gray + at;
+    if (offset) {
+      uint16_t* g = reinterpret_cast<uint16_t*>(w.gathered.data());
+      GatherColumns(src, FIn.sourceChunk, kStrip, offset, N, g);
+      src = g;
+    }
+    k.LoadSums(src, kStrip, N, kGrayFactor, w.re, w.im);
   } else {
     const int image = s.firstChannel + channel;
-    const uint8_t* plane = FIn.channels + static_cast<std::ptrdiff_t>(image) * FPlan.H * FIn.channelStride;
-    k.LoadBytes(plane + s.y0 * FIn.channelStride + x, FIn.channelStride, N, w.re.data(), w.im.data());
+    const uint8_t* src = FIn.channels + image * FIn.sourcePlane + at;
+    if (offset) {
+      uint8_t* g = reinterpret_cast<uint8_t*>(w.gathered.data());
+      GatherColumns(src, FIn.sourceChunk, kStrip, offset, N, g);
+      src = g;
+    }
+    k.LoadBytes(src, kStrip, N, w.re, w.im);
   }
-  k.Stages(w.re.data(), w.im.data(), N, FForward);
+  k.Stages(w.re, w.im, N, FForward);
   const int slot = strip % FSlots;
   const std::ptrdiff_t local = x - s.xBegin;
-  k.StoreRows(w.re.data(), FForward.perm.data(), N, FSpectra[slot].data() + channel * FStride * N + local,
-              FStride, FColMax[slot].data() + channel * FStride + local,
+  k.StoreRows(w.re, FForward.perm.data(), N,
+              FSpectra[slot].data() + channel * FChannelValues + chunk * FChunkValues, FRowValues,
+              FColMax[slot].data() + channel * FStride + local,
               FColMin[slot].data() + channel * FStride + local);
+}
+
+const double* TTileWalk::SpectrumColumns(TWorker& w, const double* channelBase, std::ptrdiff_t local,
+                                         std::ptrdiff_t& rowValues) {
+  const double* at = channelBase + (local / kStrip) * FChunkValues + local % kStrip;
+  rowValues = FRowValues;
+  if (!FChunkMajor || local % kStrip == 0) return at;
+  GatherColumns(at - local % kStrip, FChunkValues, FRowValues, static_cast<int>(local % kStrip), FPlan.N,
+                w.gathered.data());
+  rowValues = kStrip;
+  return w.gathered.data();
 }
 
 // One tile of a strip: range, eye filter, backward transform, levels.
@@ -285,13 +364,15 @@ void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* leve
   }
   const double rt = tmax - tmin;
   const TStripKernels& k = StripKernels();
-  const double* spectrum = FSpectra[slot].data() + channel * FStride * N + local;
+  const double* spectrum = FSpectra[slot].data() + channel * FChannelValues;
   alignas(64) double omx[kStrip], omn[kStrip];
   double outMax = 0, outMin = 0;
   for (int c0 = 0; c0 < N; c0 += kStrip) {
-    k.EyeRows(spectrum + c0, FStride, FIn.absG + c0, FIn.gStride, N, tmin, rt, w.re.data(), w.im.data());
-    k.Stages(w.re.data(), w.im.data(), N, FBackward);
-    k.StoreRows(w.im.data(), FBackward.perm.data(), N, w.out.data() + c0 * N, kStrip, omx, omn);
+    std::ptrdiff_t rowValues = 0;
+    const double* t = SpectrumColumns(w, spectrum, local + c0, rowValues);
+    k.EyeRows(t, rowValues, FIn.absG + (c0 / kStrip) * FIn.gChunk, kStrip, N, tmin, rt, w.re, w.im);
+    k.Stages(w.re, w.im, N, FBackward);
+    k.StoreRows(w.im, FBackward.perm.data(), N, w.out.data() + c0 * N, kStrip, omx, omn);
     const int width = std::min(kStrip, N - c0);
     if (c0 == 0) outMax = omx[0], outMin = omn[0];
     for (int i = 0; i < width; ++i) {

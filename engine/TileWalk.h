@@ -69,21 +69,29 @@ TWalkPlan PlanWalk(int W, int H, int N, int step, int channels);
 // end at the edge).
 std::vector<int> TileCorners(int extent, int N, int step);
 
-// What the workers read. Gray plans: `gray` holds H rows of grayStride
-// values R + G + B of the pixels (a tile's gray value is that sum times
-// kGrayFactor, taken when a strip is loaded). Colour plans: `channels`
-// holds three planes (red, green, blue) of H rows of channelStride bytes.
-// Both are zero past column W for at least kStrip columns. `absG` holds N
-// rows of gStride (>= max(N, kStrip)) values |g| of the eye filter, zero
-// past column N.
+// What the workers read, in chunks of kStrip columns, each chunk holding
+// its rows one after the other (row y of a chunk is kStrip consecutive
+// values), so that loading a strip of columns reads one contiguous block.
+// Gray plans: `gray` holds R + G + B of the pixels (a tile's gray value is
+// that sum times kGrayFactor, taken when a strip is loaded), chunk j at
+// gray + j * sourceChunk, H rows each. Colour plans: `channels` holds three
+// planes (red, green, blue) of bytes in the same chunks, plane p at
+// channels + p * sourcePlane. Both have one more chunk than W needs and are
+// zero past column W. `absG` holds |g| of the eye filter, chunk j of the
+// tile's columns at absG + j * gChunk, N rows each, zero past column N.
 struct TWalkInput {
   const uint16_t* gray = nullptr;
-  std::ptrdiff_t grayStride = 0;
   const uint8_t* channels = nullptr;
-  std::ptrdiff_t channelStride = 0;
+  std::ptrdiff_t sourceChunk = 0;  // values between chunks
+  std::ptrdiff_t sourcePlane = 0;  // values between colour planes
   const double* absG = nullptr;
-  std::ptrdiff_t gStride = 0;
+  std::ptrdiff_t gChunk = 0;  // values between chunks of absG
 };
+
+// Values between chunks of a source or factor array of `rows` rows.
+std::ptrdiff_t ChunkValues(int rows);
+// Chunks of kStrip columns needed for `columns` columns.
+inline int ChunksFor(int columns) { return (columns + kStrip - 1) / kStrip; }
 
 class TTileWalk {
  public:
@@ -124,6 +132,11 @@ class TTileWalk {
   bool CallerTask();
   bool WaitFor(const std::function<bool()>& ready);
   void Forward(TWorker& w, int strip, int channel, int chunk);
+  // Where the tile columns local ... local + kStrip - 1 of a strip spectrum
+  // start, and the distance of their rows; gathered into `w` when they
+  // straddle two chunks.
+  const double* SpectrumColumns(TWorker& w, const double* channelBase, std::ptrdiff_t local,
+                                std::ptrdiff_t& rowValues);
   void Tile(TWorker& w, int strip, int tile, int channel, uint8_t* levels);
   void Wake();
 
@@ -131,8 +144,15 @@ class TTileWalk {
   const TWalkInput FIn;
   const TTwiddles& FForward;
   const TTwiddles& FBackward;
-  int FSlots = 1;                                                  // strip spectra kept at once
-  std::ptrdiff_t FStride = 0;                                      // row stride of a strip spectrum
+  int FSlots = 1;  // strip spectra kept at once
+  // A strip spectrum: column c of row y of channel ch lies at ch *
+  // FChannelValues + (c / kStrip) * FChunkValues + y * FRowValues + c %
+  // kStrip. Chunk-major (FRowValues kStrip) where the tiles start on chunk
+  // boundaries but for a few, row-major (FChunkValues kStrip) where most
+  // tiles start inside a chunk (small steps).
+  bool FChunkMajor = false;
+  std::ptrdiff_t FRowValues = 0, FChunkValues = 0, FChannelValues = 0;
+  std::ptrdiff_t FStride = 0;                                      // per channel: column ranges
   std::vector<TAlignedBuffer<double>> FSpectra, FColMax, FColMin;  // per slot
   std::vector<long long> FTaskStart, FSeqStart;                    // per strip, + end
   std::vector<int> FChunks;                                        // per strip

@@ -8,8 +8,8 @@
 struct TEyeEngine::TWalkCache {
   TWalkPlan plan;                    // the walk holds a reference to it
   int step = 0;                      // the plan's tile step
-  TAlignedDoubles factors;           // |g| of the eye filter, N rows of gStride
-  TAlignedBuffer<uint16_t> gray;     // gray plans: R + G + B of every pixel
-  TAlignedBuffer<uint8_t> channels;  // colour plans: the three byte planes
+  TAlignedDoubles factors;           // |g| of the eye filter, in chunks (TWalkInput)
+  TAlignedBuffer<uint16_t> gray;     // gray plans: R + G + B of every pixel, in chunks
+  TAlignedBuffer<uint8_t> channels;  // colour plans: the three byte planes, in chunks
   std::unique_ptr<TTileWalk> walk;
 };
