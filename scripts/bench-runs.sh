@@ -26,7 +26,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ! -x "$BIN/orvalo-bytiles-video" ] || [ -n "${BENCH_RUNS_BUILD:-}" ]; then
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  bash "$ROOT/scripts/install-deps.sh" build bench
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DORVALO_BUILD_TESTS=OFF >/dev/null
   cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvalo-cli orvalo-bytiles orvalo-bytiles-video bench_video >/dev/null
 fi
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/orvalo-runs.XXXXXX")"

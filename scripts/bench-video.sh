@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${ORVALO_BUILD_DIR:-build}"
+bash scripts/install-deps.sh build test bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_video -j"$(nproc)"
 bench="$build/bin/bench_video"

@@ -19,7 +19,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
 OUT="$BUILD_DIR/bench-results.md"
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash "$ROOT/scripts/install-deps.sh" build bench
+cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DORVALO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target bench_tiles bench_pictures bench_memory \
   orvalo-cli orvalo-bytiles orvalo-bytiles-video bench_video >/dev/null
 BIN="$BUILD_DIR/bin"

@@ -18,7 +18,7 @@ all=(fuzz_bmp_reader fuzz_jpeg_reader fuzz_ini_reader fuzz_cli_options fuzz_vide
 targets=("${@:-${all[@]}}")
 build="${BUILD_DIR:-build-fuzz}"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_FUZZ=ON \
   -DORVALO_SANITIZE=ON -DORVALO_BUILD_APP=OFF -DORVALO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orvalo_fuzz_seeds "${targets[@]}"

@@ -4,7 +4,7 @@
 # the normal build) so the run stays short. BUILD_DIR defaults to build-asan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test
 # Warnings are errors in the normal build; here GCC's sanitizer
 # instrumentation gives false maybe-uninitialized warnings in <regex>.
 build="${BUILD_DIR:-build-asan}"
