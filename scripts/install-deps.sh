@@ -39,6 +39,8 @@ PACKAGES_test=(
   xvfb xauth xdotool imagemagick dbus dbus-x11 dunst libnotify-bin fonts-dejavu-core
   # Installing: the desktop entry's and the metainfo file's validators.
   desktop-file-utils appstream
+  # Safe-file tests: a FUSE folder, where unnamed temporary files are refused.
+  bindfs
   # scripts/check-format.sh
   clang-format
 )
