@@ -58,6 +58,10 @@ PACKAGES_bench=(
   time
   # Profiles of whole runs (perf record -e cpu-clock; docs/performance.md).
   linux-perf
+  # The cluster recipes' tests (tests/test_cluster.cpp): a one-node Slurm and
+  # its munge, an OpenSSH server and client with rsync for GNU parallel's
+  # transfers, and a YAML parser for the Kubernetes Job.
+  slurm-wlm munge openssh-server openssh-client rsync python3-yaml
 )
 
 PACKAGES_package=(

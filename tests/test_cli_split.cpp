@@ -64,21 +64,6 @@ std::vector<int16_t> ExpectedSound(int silent, int from, int audioFrames, std::s
   return s;
 }
 
-// The raw bytes of every video packet, in order.
-std::vector<std::string> VideoPackets(const std::string& path) {
-  std::vector<std::string> packets;
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return packets;
-  TInputFormatPtr format(raw);
-  TPacketPtr packet(av_packet_alloc());
-  while (av_read_frame(raw, packet.get()) >= 0) {
-    if (raw->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-      packets.emplace_back(reinterpret_cast<const char*>(packet->data), std::size_t(packet->size));
-    av_packet_unref(packet.get());
-  }
-  return packets;
-}
-
 bool SamePixels(const Bitmap24& a, const Bitmap24& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int y = 0; y < a.Height(); ++y)

@@ -51,3 +51,7 @@ struct TReadBack {
 };
 // Reads `path` completely; an unreadable file gives streams == -1.
 TReadBack ReadBackVideo(const std::string& path);
+
+// The raw bytes of every video packet of `path`, in order (none when the
+// file cannot be opened).
+std::vector<std::string> VideoPackets(const std::string& path);
