@@ -34,6 +34,10 @@ PACKAGES_test=(
   libgtest-dev libgmock-dev googletest
   # GNU parallel runs a split video in the tests.
   parallel
+  # The cluster recipes' tests (tests/test_cluster.cpp): a one-node Slurm and
+  # its munge, an OpenSSH server and client with rsync for GNU parallel's
+  # transfers, and a YAML parser for the Kubernetes Job.
+  slurm-wlm munge openssh-server openssh-client rsync python3-yaml
   # Window tests and screenshots: a real X server, input and capture,
   # a session bus and a notification service, a sans-serif font.
   xvfb xauth xdotool imagemagick dbus dbus-x11 dunst libnotify-bin fonts-dejavu-core
@@ -58,10 +62,6 @@ PACKAGES_bench=(
   time
   # Profiles of whole runs (perf record -e cpu-clock; docs/performance.md).
   linux-perf
-  # The cluster recipes' tests (tests/test_cluster.cpp): a one-node Slurm and
-  # its munge, an OpenSSH server and client with rsync for GNU parallel's
-  # transfers, and a YAML parser for the Kubernetes Job.
-  slurm-wlm munge openssh-server openssh-client rsync python3-yaml
 )
 
 PACKAGES_package=(
