@@ -22,13 +22,20 @@ struct TStripKernels {
   // The transform's stages on a strip of N rows, in place, without the
   // final bit-reversal (row y of the result is output row tw.perm[y]).
   void (*Stages)(double* re, double* im, int N, const TTwiddles& tw);
+  // The same stages on a strip whose im rows equal its re rows (only re is
+  // read; im need hold nothing), with the last stage writing only part
+  // `keep` (0: re, 1: im) of output row y (in the transform's order, the
+  // bit-reversal applied) to dst + y * stride, and each column's largest
+  // and smallest output to colMax and colMin.
+  void (*Transform)(double* re, double* im, int N, const TTwiddles& tw, int keep, double* dst,
+                    std::ptrdiff_t stride, double* colMax, double* colMin);
   // re and im rows y = src row y (kStrip values each), for y < N.
   void (*LoadRows)(const double* src, std::ptrdiff_t stride, int N, double* re, double* im);
-  // re and im rows y = the kStrip sums of src row y, as doubles, times
-  // `factor` (one IEEE product each).
-  void (*LoadSums)(const uint16_t* src, std::ptrdiff_t stride, int N, double factor, double* re, double* im);
-  // re and im rows y = the kStrip bytes of src row y, as doubles.
-  void (*LoadBytes)(const uint8_t* src, std::ptrdiff_t stride, int N, double* re, double* im);
+  // re row y = the kStrip sums of src row y, as doubles, times `factor`
+  // (one IEEE product each); the im rows, equal, are left to Transform.
+  void (*LoadSums)(const uint16_t* src, std::ptrdiff_t stride, int N, double factor, double* re);
+  // re row y = the kStrip bytes of src row y, as doubles (im as LoadSums).
+  void (*LoadBytes)(const uint8_t* src, std::ptrdiff_t stride, int N, double* re);
   // Packing one tile row: values kStrip * c ... of `row` become row y of
   // strip c (strips `stripStride` apart), for c < strips.
   void (*Deal)(const double* row, int strips, int y, double* first, std::ptrdiff_t stripStride);
@@ -38,11 +45,12 @@ struct TStripKernels {
   // largest and smallest value of each of the kStrip columns.
   void (*StoreRows)(const double* part, const int* perm, int N, double* dst, std::ptrdiff_t stride,
                     double* colMax, double* colMin);
-  // The eye filter of a tile spectrum into a strip: re and im row y get
-  // the filtered values of spectrum row y, with absG row y holding |RE / de|
-  // (or 0.0001) of the eye, tileMin and rt the tile's minimum and range.
+  // The eye filter of a tile spectrum into a strip: re row y gets the
+  // filtered values of spectrum row y (im, equal, is left to Transform),
+  // with absG row y holding |RE / de| (or 0.0001) of the eye, tileMin and
+  // rt the tile's minimum and range.
   void (*EyeRows)(const double* spectrum, std::ptrdiff_t spectrumStride, const double* absG,
-                  std::ptrdiff_t gStride, int N, double tileMin, double rt, double* re, double* im);
+                  std::ptrdiff_t gStride, int N, double tileMin, double rt, double* re);
   // out[i] = sum[i] / count[i] by integer division (0 where the count is
   // 0), i < n, computed as a double quotient: exact while sum <= 255 count
   // and count <= 2^20, which the planes guarantee (levels are at most 255,

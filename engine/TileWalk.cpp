@@ -317,7 +317,7 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
       GatherColumns(src, FIn.sourceChunk, kStrip, offset, N, g);
       src = g;
     }
-    k.LoadSums(src, kStrip, N, kGrayFactor, w.re, w.im);
+    k.LoadSums(src, kStrip, N, kGrayFactor, w.re);
   } else {
     const int image = s.firstChannel + channel;
     const uint8_t* src = FIn.channels + image * FIn.sourcePlane + at;
@@ -326,12 +326,12 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
       GatherColumns(src, FIn.sourceChunk, kStrip, offset, N, g);
       src = g;
     }
-    k.LoadBytes(src, kStrip, N, w.re, w.im);
+    k.LoadBytes(src, kStrip, N, w.re);
   }
-  k.Stages(w.re, w.im, N, FForward);
   const int slot = strip % FSlots;
   const std::ptrdiff_t local = x - s.xBegin;
-  k.StoreRows(w.re, FForward.perm.data(), N,
+  // The spectrum keeps the real part.
+  k.Transform(w.re, w.im, N, FForward, 0,
               FSpectra[slot].data() + channel * FChannelValues + chunk * FChunkValues, FRowValues,
               FColMax[slot].data() + channel * FStride + local,
               FColMin[slot].data() + channel * FStride + local);
@@ -370,9 +370,9 @@ void TTileWalk::Tile(TWorker& w, int strip, int tile, int channel, uint8_t* leve
   for (int c0 = 0; c0 < N; c0 += kStrip) {
     std::ptrdiff_t rowValues = 0;
     const double* t = SpectrumColumns(w, spectrum, local + c0, rowValues);
-    k.EyeRows(t, rowValues, FIn.absG + (c0 / kStrip) * FIn.gChunk, kStrip, N, tmin, rt, w.re, w.im);
-    k.Stages(w.re, w.im, N, FBackward);
-    k.StoreRows(w.im, FBackward.perm.data(), N, w.out.data() + c0 * N, kStrip, omx, omn);
+    k.EyeRows(t, rowValues, FIn.absG + (c0 / kStrip) * FIn.gChunk, kStrip, N, tmin, rt, w.re);
+    // The restored tile is the imaginary part.
+    k.Transform(w.re, w.im, N, FBackward, 1, w.out.data() + c0 * N, kStrip, omx, omn);
     const int width = std::min(kStrip, N - c0);
     if (c0 == 0) outMax = omx[0], outMin = omn[0];
     for (int i = 0; i < width; ++i) {

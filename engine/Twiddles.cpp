@@ -47,6 +47,8 @@ std::unique_ptr<TTwiddles> BuildTwiddles(int N, double sign) {
     }
     j += k;
   }
+  t->where.resize(N);
+  for (int i = 0; i < N; ++i) t->where[t->perm[i]] = i;
   return t;
 }
 

@@ -20,6 +20,8 @@ struct TTwiddles {
   // After the stages, output row y sits in row Perm[y] (the bit-reversal
   // permutation, as the transform's swap loop performs it).
   std::vector<int> perm;
+  // Its inverse: row r after the stages is output row where[r].
+  std::vector<int> where;
 
   std::vector<int> offset;
   std::vector<double> wr, wi;
