@@ -1,8 +1,5 @@
 #include "IniFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -270,13 +267,10 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 void TIniFile::UpdateFile() {
   const EIniFileException failure("Unable to write to " + FFileName);
   if (!FWritable) throw failure;
-  struct stat old {};
-  const bool exists = ::stat(FFileName.c_str(), &old) == 0;
-  // A file marked read-only keeps its contents, as a write in place would.
-  if (exists && ::access(FFileName.c_str(), W_OK) != 0) throw failure;
+  // The safe file refuses a file the user may not write and keeps the
+  // replaced file's permission bits.
   try {
     TSafeFile file(FFileName);
-    if (exists) ::fchmod(::fileno(file.Stream()), old.st_mode & 07777);
     if (!FText.empty() && std::fwrite(FText.data(), 1, FText.size(), file.Stream()) != FText.size())
       throw failure;
     file.Commit();

@@ -6,6 +6,7 @@
 
 #include "CliJob.h"
 #include "PictureFiles.h"
+#include "SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,21 @@ std::string Collision(const std::vector<std::string>& inputs, const std::string&
   return "";
 }
 
+// An output that is one of the inputs, as a message; "" when none is.
+// Compared by name (the output may not exist yet) and by device and inode
+// (links and other spellings of one file).
+std::string OverwritesAnInput(const std::vector<std::string>& inputs, const std::string& dir) {
+  std::error_code ec;
+  const auto normal = [&ec](const std::string& path) { return fs::weakly_canonical(path, ec).string(); };
+  for (const std::string& input : inputs) {
+    const std::string output = BatchOutputName(input, dir);
+    for (const std::string& other : inputs)
+      if (normal(output) == normal(other) || TSafeFile::SameFile(output, other))
+        return "the output of " + input + ", " + output + ", is the input " + other;
+  }
+  return "";
+}
+
 void PrintSummary(int done, int failed, int interrupted, int notStarted) {
   const int all = done + failed + interrupted + notStarted;
   std::string line = std::to_string(done) + " of " + std::to_string(all) + " files done";
@@ -41,7 +57,8 @@ void PrintSummary(int done, int failed, int interrupted, int notStarted) {
 }  // namespace
 
 int RunBatch(TOrvaloJobs& core, TConsoleHost& host, const TCliOptions& options) {
-  const std::string collision = Collision(options.Inputs, options.OutDir);
+  std::string collision = Collision(options.Inputs, options.OutDir);
+  if (collision.empty()) collision = OverwritesAnInput(options.Inputs, options.OutDir);
   if (!collision.empty()) {
     std::fprintf(stderr, "orvalo-cli: %s\nTry 'orvalo-cli --help'.\n", collision.c_str());
     return 2;

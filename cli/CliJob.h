@@ -27,7 +27,8 @@ std::string BatchOutputName(const std::string& input, const std::string& dir);
 // input is reported and the batch goes on; Ctrl-C ends the current file as
 // a single job does and starts no further one. One summary line on stderr.
 // Returns 0 when every file was done, 130 after Ctrl-C, else 1; 2 when
-// two inputs would get the same output name (nothing is run).
+// two inputs would get the same output name, or an output would be one of
+// the inputs (nothing is run).
 int RunBatch(TOrvaloJobs& core, TConsoleHost& host, const TCliOptions& options);
 
 // The video module's entry point, looked up by name after it is loaded:

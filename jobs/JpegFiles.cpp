@@ -311,12 +311,12 @@ Bitmap24 ReadJpegFile(const std::string& path) {
 // all. Throws PictureError for an empty picture or any failure to write.
 void WriteJpegFile(const Bitmap24& picture, const std::string& path, int quality) {
   if (picture.Empty()) throw PictureError("Cannot write an empty picture: " + path);
-  std::unique_ptr<TSafeFile> file;
-  try {
-    file = std::make_unique<TSafeFile>(path);
-  } catch (const std::runtime_error& e) {
-    throw PictureError(e.what());
-  }
+  WriteJpegFile(picture, OpenPictureFile(path), path, quality);
+}
+
+void WriteJpegFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& path,
+                   int quality) {
+  if (picture.Empty()) throw PictureError("Cannot write an empty picture: " + path);
   std::unique_ptr<TJpegEncoder, TEncoderDeleter> e(new TJpegEncoder);
   std::memset(static_cast<void*>(e.get()), 0, sizeof(TJpegEncoder));
   InitErrors(e->err);

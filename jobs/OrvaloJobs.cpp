@@ -59,6 +59,7 @@ void TOrvaloJobs::EndJob() {
   FCancel = false;
   FHost.SetTrayAnimate(false);
   FHost.SetTrayHint("Orvalo");
+  FPictureFile.reset();
   FreeMatrices();
   FDstBitmap.reset();
   FSrcBitmap.reset();
@@ -67,6 +68,12 @@ void TOrvaloJobs::EndJob() {
 
 void TOrvaloJobs::RunJob() {
   const std::string name = FHost.JobSettings().Edit1;
+  const std::string output = FHost.JobSettings().Edit2;
+  // Writing the result over its own source would lose the source.
+  if (TSafeFile::SameFile(name, output)) {
+    FailJob("Cannot write " + output + ": it is the input file");
+    return;
+  }
   const std::string ext = UpperExtension(name);
   if (ext == ".BMP") {
     RunBitmapJob();

@@ -11,6 +11,7 @@
 #include "EyeEngine.h"
 #include "JobHost.h"
 #include "JobOutcome.h"
+#include "SafeFile.h"
 
 class TOrvaloJobs : public TEyeEngine {
  public:
@@ -30,7 +31,9 @@ class TOrvaloJobs : public TEyeEngine {
 
   // Runs exactly one job, chosen by the input name's extension alone:
   // ".BMP" a bitmap job, ".JPG" a JPEG job, anything else a video job.
-  // Throws PictureError for a picture file that cannot be read or written.
+  // An output that is the input file itself is refused first ("Cannot
+  // write <output>: it is the input file"). Throws PictureError for a
+  // picture file that cannot be read or written.
   void RunJob();
   void RunBitmapJob();
   void RunJpegJob();
@@ -73,8 +76,12 @@ class TOrvaloJobs : public TEyeEngine {
   // when neither bitmap exists yet (left empty then), else it is drawn.
   void TakePicture(Bitmap24& picture);
   // Transforms FSrcBitmap into FDstBitmap and writes FDstBitmap to the
-  // output name (after the bitmaps hold the picture).
+  // output name (after the bitmaps hold the picture), into FPictureFile
+  // when the job made it.
   void TransformPicture();
+  // The picture job's output, made before the first tile; dropped by the
+  // end of the job when not written.
+  std::unique_ptr<TSafeFile> FPictureFile;
 };
 
 // Reads the BMP file at `path` into `out`; false when it cannot be read.

@@ -9,10 +9,13 @@
 // in the target's folder and rename it over the target when complete.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "Bitmap24.h"
+
+class TSafeFile;
 
 struct PictureError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -39,12 +42,22 @@ Bitmap24 ReadBmpMemory(const uint8_t* data, std::size_t size);
 Bitmap24 ReadJpegFile(const std::string& path);
 Bitmap24 ReadJpegMemory(const uint8_t* data, std::size_t size);
 
+// The safe file that a picture is written to, made (and the target
+// checked) before the picture is: throws PictureError with the reason when
+// `path` is refused or its folder cannot take the file.
+std::unique_ptr<TSafeFile> OpenPictureFile(const std::string& path);
+
 // 24-bit uncompressed BMP: BITMAPFILEHEADER, BITMAPINFOHEADER, no colour
-// table, rows bottom-up padded to 4 bytes.
+// table, rows bottom-up padded to 4 bytes. The second form writes to a safe
+// file made for `path` earlier (OpenPictureFile) and commits it.
 void WriteBmpFile(const Bitmap24& picture, const std::string& path);
+void WriteBmpFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& path);
 // Baseline JFIF with libjpeg's default parameters at the given quality.
 void WriteJpegFile(const Bitmap24& picture, const std::string& path, int quality = 70);
+void WriteJpegFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& path,
+                   int quality = 70);
 
 // ".BMP" (any case) writes BMP; every other extension, none included, JPEG
-// at quality 70.
+// at quality 70. The second form writes to a safe file made earlier.
 void WritePicture(const Bitmap24& picture, const std::string& outputName);
+void WritePicture(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& outputName);

@@ -4,6 +4,7 @@
 
 #include "OrvaloJobs.h"
 #include "PictureFiles.h"
+#include "SafeFile.h"
 
 void TOrvaloJobs::RunBitmapJob() { RunPictureJob(ReadBmpFile); }
 
@@ -22,6 +23,9 @@ void TOrvaloJobs::FinishPictureJob(Bitmap24& picture, double jobStart) {
     FailJob("Image too small for Orvalo!\nPlease select another image.");
     return;
   }
+  // The output's folder and name are checked, by making its temporary
+  // file, before the first tile.
+  FPictureFile = OpenPictureFile(FHost.JobSettings().Edit2);
   TakePicture(picture);
   if (FOutOfMemory) return;
   if (!FCancel) CompleteJob();
@@ -74,5 +78,9 @@ void TOrvaloJobs::TransformPicture() {
   FHost.PaintBox1Paint();
   // After an allocation failure the program is ending: write nothing.
   if (FOutOfMemory) return;
-  WritePicture(*FDstBitmap, FHost.JobSettings().Edit2);
+  const std::string name = FHost.JobSettings().Edit2;
+  if (FPictureFile)
+    WritePicture(*FDstBitmap, std::move(FPictureFile), name);
+  else
+    WritePicture(*FDstBitmap, name);
 }

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PictureFiles.h"
@@ -81,23 +83,27 @@ std::string UpperExtension(const std::string& name) {
 // big for the format's 32-bit sizes, or any write failure.
 void WriteBmpFile(const Bitmap24& picture, const std::string& path) {
   if (picture.Empty()) throw PictureError("Cannot write an empty picture: " + path);
+  WriteBmpFile(picture, OpenPictureFile(path), path);
+}
+
+void WriteBmpFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& path) {
+  if (picture.Empty()) throw PictureError("Cannot write an empty picture: " + path);
   const std::size_t stride = Bitmap24::StrideFor(picture.Width());
   const uint64_t imageBytes = uint64_t(stride) * uint64_t(picture.Height());
   if (imageBytes > UINT32_MAX - kFileHeaderSize - kInfoHeaderSize)
     throw PictureError("Picture too large for a BMP file: " + path);
   try {
-    TSafeFile file(path);
     const std::vector<uint8_t> headers = BmpHeaders(picture.Width(), picture.Height(), uint32_t(imageBytes));
-    WriteAll(file, headers.data(), headers.size(), path);
+    WriteAll(*file, headers.data(), headers.size(), path);
     // Bitmap24 rows are padded exactly as BMP rows; the padding bytes are
     // written as zeros so equal pictures give equal files.
     std::vector<uint8_t> row(stride, 0);
     const std::size_t used = 3 * std::size_t(picture.Width());
     for (int y = picture.Height() - 1; y >= 0; --y) {
       std::memcpy(row.data(), picture.ScanLine(y), used);
-      WriteAll(file, row.data(), row.size(), path);
+      WriteAll(*file, row.data(), row.size(), path);
     }
-    file.Commit();
+    file->Commit();
   } catch (const PictureError&) {
     throw;
   } catch (const std::runtime_error& e) {
@@ -105,9 +111,21 @@ void WriteBmpFile(const Bitmap24& picture, const std::string& path) {
   }
 }
 
+std::unique_ptr<TSafeFile> OpenPictureFile(const std::string& path) {
+  try {
+    return std::make_unique<TSafeFile>(path);
+  } catch (const std::runtime_error& e) {
+    throw PictureError(e.what());
+  }
+}
+
 void WritePicture(const Bitmap24& picture, const std::string& outputName) {
+  WritePicture(picture, OpenPictureFile(outputName), outputName);
+}
+
+void WritePicture(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& outputName) {
   if (UpperExtension(outputName) == ".BMP")
-    WriteBmpFile(picture, outputName);
+    WriteBmpFile(picture, std::move(file), outputName);
   else
-    WriteJpegFile(picture, outputName, 70);
+    WriteJpegFile(picture, std::move(file), outputName, 70);
 }

@@ -73,6 +73,33 @@ TEST_F(CliBatch, RefusesBeforeStartingWhenTwoInputsShareAnOutputName) {
   EXPECT_FALSE(fs::exists("o"));
 }
 
+// A batch whose output would be one of its inputs is refused before any
+// file is touched: by name (re-running a batch in its own folder) and by
+// device and inode (a hard link under another name).
+TEST_F(CliBatch, RefusesABatchThatWouldWriteOverOneOfItsInputs) {
+  WriteJpegFile(TestPicture(128, 128, 1), dir + "a.jpg");
+  WriteBytes(dir + "Orvalo_a.jpg", "the user's own");
+  fs::create_directory(dir + "o");
+  WriteBytes(dir + "o/Orvalo_b.jpg", "kept too");
+  fs::create_hard_link(dir + "o/Orvalo_b.jpg", dir + "h.jpg");
+  WriteJpegFile(TestPicture(128, 128, 2), dir + "b.jpg");
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"a.jpg Orvalo_a.jpg --out-dir .", "the output of a.jpg, ./Orvalo_a.jpg, is the input Orvalo_a.jpg"},
+      {"b.jpg h.jpg --out-dir o", "the output of b.jpg, o/Orvalo_b.jpg, is the input h.jpg"},
+  };
+  for (const auto& c : cases) {
+    const TCommandResult r = RunCommand("cd " + dir + " && " + ORVALO_CLI + " --quiet " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+  EXPECT_EQ(FileBytes(dir + "Orvalo_a.jpg"), "the user's own");
+  EXPECT_EQ(FileBytes(dir + "o/Orvalo_b.jpg"), "kept too");
+  EXPECT_FALSE(fs::exists(dir + "Orvalo_Orvalo_a.jpg"));
+  EXPECT_FALSE(fs::exists(dir + "o/Orvalo_h.jpg"));
+}
+
 // Every stdout line of a --json batch is one JSON object; per file a start
 // line, frame lines for a video, and an end line with the outcome.
 TEST_F(CliBatch, JsonLinesAloneOnStdout) {

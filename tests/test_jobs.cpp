@@ -176,6 +176,38 @@ TEST(JobControl, UnwritableOutputIsAMessageAndTheJobEnds) {
   j.ExpectIdle();
 }
 
+// The output is checked before the first tile: a folder or name that
+// cannot take the file, and an output that is the input itself (by any
+// name), end the job with one message before any work, and the input
+// stays as it was.
+TEST(JobControl, OutputIsCheckedBeforeTheFirstTile) {
+  Job j;
+  WriteBmpFile(TestPicture(128, 128), j.dir + "in.bmp");
+  const std::string input = FileBytes(j.dir + "in.bmp");
+  fs::create_symlink(j.dir + "in.bmp", j.dir + "link.bmp");
+  const struct {
+    std::string output, reason;
+  } cases[] = {
+      {"no/such/folder/out.bmp", "No such file or directory"},
+      {std::string(300, 'n') + ".jpg", "File name too long"},
+      {"in.bmp", "it is the input file"},
+      {"link.bmp", "it is the input file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    j.host.Messages.clear();
+    j.host.Paints = 0;
+    j.Run(j.dir + "in.bmp", j.dir + c.output);
+    ASSERT_EQ(j.host.Messages.size(), 1u);
+    EXPECT_NE(j.host.Messages[0].find(j.dir + c.output), std::string::npos) << j.host.Messages[0];
+    EXPECT_NE(j.host.Messages[0].find(c.reason), std::string::npos) << j.host.Messages[0];
+    EXPECT_EQ(j.host.Paints, 0);
+    EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+    EXPECT_EQ(FileBytes(j.dir + "in.bmp"), input);
+    j.ExpectIdle();
+  }
+}
+
 TEST(JobControl, SecondJobUsesItsOwnEyeAndTileSize) {
   Job j;
   WriteBmpFile(TestPicture(300, 260), j.dir + "big.bmp");

@@ -5,8 +5,11 @@
 // file byte for byte or the complete new one, and nothing else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,9 +183,12 @@ void KillTest::Run(const TKillCase& c) {
     // (and, with named temporary files, any step may): a later run
     // removes it, saying so once.
     if (names != std::vector<std::string>{c.Output}) {
-      const std::string tag = std::string(".orvalo-").append(std::to_string(run.Pid)).append("-");
+      // ".<output>.orvalo-<host>-<pid>-XXXXXX"
+      const std::string pid = std::string("-").append(std::to_string(run.Pid)).append("-");
       for (const std::string& n : names) {
-        EXPECT_TRUE(n == c.Output || n.find(tag) != std::string::npos) << n;
+        EXPECT_TRUE(n == c.Output ||
+                    (n.find(".orvalo-") != std::string::npos && n.find(pid) != std::string::npos))
+            << n;
       }
       EXPECT_EQ(names.size(), 2u) << c.Name << ": killed at call " << k;
       ++leftovers;
@@ -220,5 +226,148 @@ TEST_P(KillTest, SettingsSave) {
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, KillTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Named" : "Unnamed"; });
+
+// Jobs in other PID namespaces (containers, other hosts) cannot see each
+// other's processes: a live job's temporary file must survive another
+// job's start there, and a dead one's must still be cleared. Run on a
+// FUSE folder (bindfs), where unnamed temporary files are refused, in a
+// mount namespace of this test's own.
+class OtherNamespaces : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (a mount namespace and a FUSE mount): not run";
+    if (system("command -v bindfs >/dev/null && command -v unshare >/dev/null") != 0)
+      GTEST_SKIP() << "needs bindfs and unshare: not run";
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      GTEST_SKIP() << "no private mount namespace here: not run";
+    Dir = MakeTempDir();
+    fs::create_directory(Dir + "back");
+    fs::create_directory(Dir + "fuse");
+    Bitmap24 picture(160, 160);
+    WriteBmpFile(picture, Dir + "in.bmp");
+    Fuse = fork();
+    if (Fuse == 0) {
+      execlp("bindfs", "bindfs", "-f", (Dir + "back").c_str(), (Dir + "fuse").c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !Mounted(); ++i) usleep(10000);
+    if (!Mounted()) GTEST_SKIP() << "bindfs could not mount (no /dev/fuse?): not run";
+  }
+  void TearDown() override {
+    if (Fuse > 0) {
+      umount2((Dir + "fuse").c_str(), MNT_DETACH);
+      kill(Fuse, SIGTERM);
+      waitpid(Fuse, nullptr, 0);
+    }
+    if (!Dir.empty()) fs::remove_all(Dir);
+  }
+  bool Mounted() const {
+    struct statfs info {};
+    return statfs((Dir + "fuse").c_str(), &info) == 0 && info.f_type == 0x65735546;  // FUSE_SUPER_MAGIC
+  }
+  std::string Dir;
+  pid_t Fuse = 0;
+};
+
+// A process in a PID namespace of its own, as a container's job; stdin
+// and stdout are pipes to the test, stderr goes to `errPath` when given.
+// With `underShell` it runs under a shell there, so its pid is 2, not the
+// namespace's first; without, it is pid 1. (Jobs of different pids in
+// each namespace: a pid seen from the other namespace tells nothing.)
+struct TContained {
+  pid_t Pid = 0;
+  int In = -1;
+  FILE* Out = nullptr;
+};
+
+TContained StartContained(const std::vector<std::string>& args, bool underShell,
+                          const std::string& errPath = "") {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  TContained c;
+  c.Pid = fork();
+  if (c.Pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    if (!errPath.empty()) dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 2);
+    std::vector<std::string> all = {"unshare", "-p", "-f", "--mount-proc", "--kill-child", "--"};
+    if (underShell) all.insert(all.end(), {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"});
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp("unshare", argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  c.In = in[1];
+  c.Out = fdopen(out[0], "r");
+  return c;
+}
+
+int WaitContained(TContained& c) {
+  if (c.In >= 0) close(c.In);
+  if (c.Out) fclose(c.Out);
+  int status = 0;
+  waitpid(c.Pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadLine(FILE* f) {
+  char line[4096] = {};
+  if (!fgets(line, sizeof line, f)) return "";
+  std::string s = line;
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+TEST_F(OtherNamespaces, LiveTemporarySurvivesAnotherJobsStartAndDeadOneIsCleared) {
+  const std::string folder = Dir + "fuse/";
+  // The premise: no unnamed temporary files in this folder.
+  const int tmp = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (tmp >= 0) close(tmp);
+  ASSERT_LT(tmp, 0);
+  // A: a video job's output held open in one namespace.
+  TContained a = StartContained({ORVALO_KILL_HELPER, "hold", folder + "a.avi"}, true);
+  const std::string temp = ReadLine(a.Out);
+  ASSERT_NE(temp, "");
+  ASSERT_TRUE(fs::exists(temp));
+  // B: a picture job in another namespace, in the same folder.
+  const std::string errPath = Dir + "err";
+  {
+    TContained b =
+        StartContained({ORVALO_KILL_HELPER, "picture", Dir + "in.bmp", folder + "b.jpg"}, false, errPath);
+    EXPECT_EQ(WaitContained(b), 0);
+  }
+  EXPECT_EQ(FileBytes(errPath), "");
+  EXPECT_TRUE(fs::exists(temp)) << "a live job's temporary file was removed";
+  ASSERT_EQ(write(a.In, "\n", 1), 1);
+  EXPECT_EQ(WaitContained(a), 0);
+  EXPECT_EQ(FileBytes(folder + "a.avi"), "held contents\n");
+  // A job killed in its namespace leaves its temporary file; the next job
+  // elsewhere removes it, saying so.
+  TContained dead = StartContained({ORVALO_KILL_HELPER, "hold", folder + "c.avi"}, true);
+  const std::string left = ReadLine(dead.Out);
+  ASSERT_TRUE(fs::exists(left));
+  kill(dead.Pid, SIGKILL);  // --kill-child: the namespace's processes die with it
+  WaitContained(dead);
+  // Its lock goes with its last process.
+  const int probe = open(left.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  for (int i = 0; i < 500 && fcntl(probe, F_OFD_SETLK, &lock) != 0; ++i) usleep(10000);
+  close(probe);
+  {
+    TContained b =
+        StartContained({ORVALO_KILL_HELPER, "picture", Dir + "in.bmp", folder + "d.jpg"}, false, errPath);
+    EXPECT_EQ(WaitContained(b), 0);
+  }
+  EXPECT_EQ(FileBytes(errPath),
+            "orvalo: removed 1 temporary file left by an interrupted run in " + folder + "\n");
+  EXPECT_FALSE(fs::exists(left));
+}
 
 }  // namespace

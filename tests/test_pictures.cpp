@@ -1,9 +1,11 @@
 // Picture files: the BMP reader on fixtures written here byte by byte, the
 // BMP and JPEG writers (through the real libjpeg), the choice of format by
 // extension and the safe replacement of files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+
+// This host's name, as the safe file puts it into temporary names.
+std::string HostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
 
 // ---- Fixture helpers ----
 
@@ -699,7 +708,7 @@ TEST_F(PictureFiles, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_NE(message.find("Cannot write " + Dir + name), std::string::npos) << message;
     EXPECT_EQ(FileBytes<Bytes>(Dir + name), old);
   }
-  // A target that is a folder: the rename fails after all data is written.
+  // A target that is a folder is refused before anything is written.
   EXPECT_NE(ErrorOf([&] { WriteBmpFile(Sample(), Dir + "folder.bmp"); }).find("Is a directory"),
             std::string::npos);
   EXPECT_NE(ErrorOf([&] { WriteJpegFile(Sample(), Dir + "folder.bmp"); }).find("Is a directory"),
@@ -710,16 +719,88 @@ TEST_F(PictureFiles, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"folder.bmp", "keep.bmp", "keep.jpg"}));
 }
 
-TEST_F(PictureFiles, ReplacedFileGetsUmaskPermissions) {
-  WriteBytes<Bytes>(Dir + "r.bmp", {'o', 'l', 'd'});
-  fs::permissions(Dir + "r.bmp", fs::perms::owner_read | fs::perms::owner_write);
-  WriteBmpFile(Sample(), Dir + "r.bmp");
+// A new file gets the permissions the umask leaves; a replaced one keeps
+// its own, and its owner and group when root writes.
+TEST_F(PictureFiles, ReplacedFileKeepsItsPermissionsAndOwner) {
   const mode_t mask = umask(0);
   umask(mask);
   struct stat info {};
-  ASSERT_EQ(stat((Dir + "r.bmp").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
-  EXPECT_EQ(Describe(ReadBmpFile(Dir + "r.bmp")), Describe(Sample()));
+  WriteBmpFile(Sample(), Dir + "new.bmp");
+  ASSERT_EQ(stat((Dir + "new.bmp").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+  for (const mode_t mode : {0600, 0640, 0755}) {
+    WriteBytes<Bytes>(Dir + "r.bmp", {'o', 'l', 'd'});
+    ASSERT_EQ(chmod((Dir + "r.bmp").c_str(), mode), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown((Dir + "r.bmp").c_str(), 4321, 8765), 0);
+    }
+    WritePicture(Sample(), Dir + "r.bmp");
+    ASSERT_EQ(stat((Dir + "r.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(info.st_uid, 4321u);
+      EXPECT_EQ(info.st_gid, 8765u);
+    }
+    EXPECT_EQ(Describe(ReadBmpFile(Dir + "r.bmp")), Describe(Sample()));
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "owners kept by root: not run as root";
+}
+
+// What must not be replaced is refused before anything is written, and a
+// symbolic link is written through: the file it names is replaced and the
+// link stays.
+TEST_F(PictureFiles, TargetsThatAreNoPlainWritableFileAreRefusedOrFollowed) {
+  const Bytes old = {'o', 'l', 'd'};
+  WriteBytes(Dir + "locked.bmp", old);
+  ASSERT_EQ(chmod((Dir + "locked.bmp").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo((Dir + "pipe.bmp").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("absent.bmp", (Dir + "dangling.bmp").c_str()), 0);
+  // A device node like /dev/null; making one needs root.
+  const bool device = mknod((Dir + "null.bmp").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  struct TCase {
+    std::string Name, Reason;
+  };
+  std::vector<TCase> cases = {
+      {"locked.bmp", geteuid() == 0 ? "the file is read-only" : "Permission denied"},
+      {"pipe.bmp", "not a regular file"},
+      {"dangling.bmp", "it is a symbolic link to a missing file"},
+  };
+  if (device) cases.push_back({"null.bmp", "not a regular file"});
+  const std::string tooLong(300, 'n');
+  cases.push_back({tooLong + ".bmp", "File name too long"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string message;
+    try {
+      TSafeFile file(Dir + c.Name);
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, "Cannot write " + Dir + c.Name + ": " + c.Reason);
+    EXPECT_NE(ErrorOf([&] { WritePicture(Sample(), Dir + c.Name); }), "");
+  }
+  EXPECT_EQ(FileBytes<Bytes>(Dir + "locked.bmp"), old);
+  struct stat info {};
+  ASSERT_EQ(lstat((Dir + "pipe.bmp").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  if (device) {
+    ASSERT_EQ(lstat((Dir + "null.bmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  // Through a link into another folder: that folder's file is replaced.
+  fs::create_directory(Dir + "real");
+  WriteBytes(Dir + "real/pic.bmp", old);
+  ASSERT_EQ(chmod((Dir + "real/pic.bmp").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("real/pic.bmp", (Dir + "link.bmp").c_str()), 0);
+  WritePicture(Sample(), Dir + "link.bmp");
+  EXPECT_TRUE(fs::is_symlink(Dir + "link.bmp"));
+  EXPECT_EQ(fs::read_symlink(Dir + "link.bmp"), "real/pic.bmp");
+  EXPECT_EQ(Describe(ReadBmpFile(Dir + "real/pic.bmp")), Describe(Sample()));
+  ASSERT_EQ(stat((Dir + "real/pic.bmp").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir + "real"), fs::directory_iterator()), 1);
+  if (!device) GTEST_SKIP() << "device nodes need root to be made: that case was not run";
 }
 
 TEST_F(PictureFiles, SafeFileRemovesItsTemporaryUnlessCommitted) {
@@ -732,8 +813,12 @@ TEST_F(PictureFiles, SafeFileRemovesItsTemporaryUnlessCommitted) {
       std::fputs("data", file.Stream());
       if (named) {
         EXPECT_EQ(fs::path(file.TempPath()).parent_path(), fs::path(Dir + "out.bmp").parent_path());
-        const std::string prefix = ".out.bmp.orvalo-" + std::to_string(getpid()) + "-";
-        EXPECT_EQ(fs::path(file.TempPath()).filename().string().rfind(prefix, 0), 0u);
+        // ".out.bmp.orvalo-<host>-<pid>-XXXXXX"
+        const std::string name = fs::path(file.TempPath()).filename().string();
+        const std::string start = std::string(".out.bmp.orvalo-").append(HostName()).append("-");
+        const std::string pid = std::string("-").append(std::to_string(getpid())).append("-");
+        EXPECT_EQ(name.rfind(start, 0), 0u) << name;
+        EXPECT_NE(name.find(pid), std::string::npos) << name;
         EXPECT_EQ(Entries().size(), 1u);
       } else {
         EXPECT_EQ(file.TempPath(), "");
@@ -753,25 +838,39 @@ TEST_F(PictureFiles, SafeFileRemovesItsTemporaryUnlessCommitted) {
   TSafeFile::ForceNamedTemporaries(false);
 }
 
-// Temporary files of this program whose process is gone are removed the
-// next time a file is made in their folder, with one note; files of a
-// living process and every other name are left alone.
-TEST_F(PictureFiles, StaleTemporariesOfDeadProcessesAreSweptOnce) {
-  const pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  ASSERT_GT(dead, 0);
-  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  const std::string gone = std::to_string(dead), alive = std::to_string(getppid());
-  const std::vector<std::string> stale = {".a.avi.orvalo-" + gone + "-Ab12Cd",
-                                          ".b.orvalo-" + gone + "-zzzzzz"};
-  const std::vector<std::string> kept = {".c.avi.orvalo-" + alive + "-Ab12Cd", ".d.orvalo-" + gone + "-short",
-                                         "e.orvalo-" + gone + "-Ab12Cd", ".f.bmp.XXXXXX"};
+// Temporary files of this program that no process holds locked are removed
+// the next time a file is made in their folder, with one note: at once
+// when made on this host, after a week of quiet when made on another (or
+// on an unknown one). A locked file and every other name are left alone.
+TEST_F(PictureFiles, AbandonedTemporariesAreSweptOnce) {
+  const std::string host = HostName();
+  const std::vector<std::string> stale = {".a.avi.orvalo-" + host + "-123-Ab12Cd",
+                                          ".b.orvalo-" + host + "-1-zzzzzz", ".c.orvalo-far-away-7-Ab12Cd"};
+  const std::string locked = ".d.avi.orvalo-" + host + "-123-Ab12Cd";
+  const std::vector<std::string> kept = {locked,
+                                         ".e.orvalo-far-away-7-Ab12Cd",
+                                         ".f.orvalo-123-Ab12Cd",
+                                         ".g.orvalo-" + host + "-123-short",
+                                         "h.orvalo-" + host + "-123-Ab12Cd",
+                                         ".i.bmp.XXXXXX"};
   for (const auto& n : stale) WriteBytes(Dir + n, "x");
   for (const auto& n : kept) WriteBytes(Dir + n, "x");
+  // Another host's file untouched for eight days.
+  const timespec old[2] = {{time(nullptr) - 8 * 24 * 3600, 0}, {time(nullptr) - 8 * 24 * 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (Dir + stale[2]).c_str(), old, 0), 0);
+  // A writer's lock, held through an open file of its own (such locks
+  // belong to the open file, so they hold against this process too).
+  const int fd = open((Dir + locked).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
   std::vector<std::string> notes;
   TSafeFile::SetNoticeSink([&](const std::string& t) { notes.push_back(t); });
   for (int run = 0; run < 2; ++run) TSafeFile(Dir + "out.bmp").Commit();
   TSafeFile::SetNoticeSink([](const std::string& t) { std::fprintf(stderr, "orvalo: %s\n", t.c_str()); });
+  close(fd);
   std::vector<std::string> expected = kept;
   expected.push_back("out.bmp");
   std::vector<std::string> found = Entries();
@@ -779,5 +878,5 @@ TEST_F(PictureFiles, StaleTemporariesOfDeadProcessesAreSweptOnce) {
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, expected);
   EXPECT_EQ(notes,
-            std::vector<std::string>{"removed 2 temporary files left by an interrupted run in " + Dir});
+            std::vector<std::string>{"removed 3 temporary files left by an interrupted run in " + Dir});
 }

@@ -266,7 +266,7 @@ TEST(IniFile, ReadOnlyFileIsNotReplacedAndModesAreKept) {
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 
-  // Root writes anywhere; a read-only mode binds an ordinary user.
+  // A read-only mode binds an ordinary user (and root too).
   ::chmod(path.c_str(), 0444);
   EXPECT_EQ(RunAsOrdinaryUser([&] {
               TIniFile again(path);
