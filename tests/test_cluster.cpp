@@ -183,7 +183,8 @@ TEST_F(SlurmRecipe, AFailedTaskIsNamedAndNothingIsJoined) {
   ASSERT_EQ(up.status, 0) << up.output;
 
   EXPECT_EQ(recipe.status, 1) << recipe.output;
-  EXPECT_NE(recipe.output.find("range 15-29 (task 1) failed"), std::string::npos) << recipe.output;
+  EXPECT_NE(recipe.output.find("range 15-29 (task 1) failed (killed, or never ran)"), std::string::npos)
+      << recipe.output;
   EXPECT_EQ(recipe.output.find("range 0-14"), std::string::npos) << recipe.output;
   EXPECT_EQ(recipe.output.find("range 30-44"), std::string::npos) << recipe.output;
   EXPECT_FALSE(fs::exists(out));

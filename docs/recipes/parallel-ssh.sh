@@ -18,7 +18,7 @@ if [ $# -ne 4 ]; then
 fi
 logins=$1 in=$(realpath "$2") out=$(realpath -m "$3") parts=$4
 work=$(mktemp -d "$(dirname "$out")/orvalo-parts.XXXXXX")
-orvalo-cli --plan "$parts" "$in" >"$work/ranges.txt"
+orvalo-cli --plan "$parts" "$in" >"$work/ranges.txt" || { rm -r "$work"; exit 1; }
 # Every path below is relative, the same here and in the hosts' homes: the
 # jobs on this machine run in OUTPUT's folder and read the input through a
 # link; rsync copies what the link points to (-L).

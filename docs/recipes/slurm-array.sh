@@ -18,7 +18,7 @@ in=$(realpath "$1") out=$(realpath -m "$2") parts=$3 cpus=${4:-8}
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d "$(dirname "$out")/orvalo-parts.XXXXXX")
 export OPTS=${OPTS:-}
-orvalo-cli --plan "$parts" "$in" >"$work/ranges.txt"
+orvalo-cli --plan "$parts" "$in" >"$work/ranges.txt" || { rm -r "$work"; exit 1; }
 tasks=$(wc -l <"$work/ranges.txt")
 # --wait: sbatch returns when every task has ended.
 sbatch --wait --quiet --job-name=orvalo --array="0-$((tasks - 1))" --cpus-per-task="$cpus" \
