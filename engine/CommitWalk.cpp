@@ -217,7 +217,7 @@ bool TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   if (!FEyeSpectrum) {
     // A new eye: a kept walk's factors are not this eye's.
     FWalk.reset();
-    LoadEyeMask();
+    LoadEyeStrips();
   }
   if (!gray) ReadingTexts();
   if (FCancel || !FEyeSpectrum) return false;

@@ -104,6 +104,12 @@ class TEyeEngine {
   // A missing or unreadable mask file acts as a white mask, silently.
   // Leaves FChannel at -1 (the mask is read gray).
   void LoadEyeMask();
+  // The same eye spectrum and range for the fast walk, with the same texts:
+  // computed strip by strip straight from the mask picture (no tile
+  // matrices, copies or range scan), the same operations on every value.
+  void LoadEyeStrips();
+  // The eye mask stretched onto a white N x N picture.
+  Bitmap24 EyeMaskPicture();
   // Largest and smallest value of `m`; nothing when `m` is absent. Pumps
   // after every row and stops early on cancel.
   void FindMinMax(const Matrix* m, double& max, double& min);
