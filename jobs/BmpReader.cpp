@@ -304,21 +304,24 @@ void DecodeRle(const TSource& src, const TBmpLayout& l, Bitmap24& picture) {
 }
 
 // Reads a whole regular file of at most kMaxFileBytes. Throws PictureError.
-std::vector<uint8_t> LoadFile(const std::string& path) {
+// The bytes of a file, not cleared before they are read into.
+struct TFileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  std::size_t size = 0;
+};
+
+TFileBytes LoadFile(const std::string& path) {
   uint64_t fileSize = 0;
   TFilePtr file = OpenInputFile(path, fileSize);
   if (fileSize > kMaxFileBytes) throw PictureError("File too large: " + path);
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(std::size_t(fileSize));
-  } catch (const std::bad_alloc&) {
-    throw PictureError("Not enough memory to read " + path);
-  }
+  TFileBytes bytes;
+  bytes.data.reset(new (std::nothrow) uint8_t[std::max<std::size_t>(1, std::size_t(fileSize))]);
+  if (!bytes.data) throw PictureError("Not enough memory to read " + path);
   errno = 0;
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (got != bytes.size() && std::ferror(file.get()))
+  const std::size_t got = std::fread(bytes.data.get(), 1, std::size_t(fileSize), file.get());
+  if (got != fileSize && std::ferror(file.get()))
     throw PictureError("Cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
-  bytes.resize(got);  // a file that shrank meanwhile reads as truncated
+  bytes.size = got;  // a file that shrank meanwhile reads as truncated
   return bytes;
 }
 
@@ -355,6 +358,6 @@ Bitmap24 ReadBmp(const uint8_t* data, std::size_t size, const std::string& name)
 Bitmap24 ReadBmpMemory(const uint8_t* data, std::size_t size) { return ReadBmp(data, size, ""); }
 
 Bitmap24 ReadBmpFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = LoadFile(path);
-  return ReadBmp(bytes.data(), bytes.size(), path);
+  const TFileBytes bytes = LoadFile(path);
+  return ReadBmp(bytes.data.get(), bytes.size, path);
 }

@@ -1,5 +1,6 @@
 // Writing pictures: uncompressed 24-bit BMP here, and the choice between
 // BMP and JPEG by the output name's extension.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -96,12 +97,16 @@ void WriteBmpFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, cons
     const std::vector<uint8_t> headers = BmpHeaders(picture.Width(), picture.Height(), uint32_t(imageBytes));
     WriteAll(*file, headers.data(), headers.size(), path);
     // Bitmap24 rows are padded exactly as BMP rows; the padding bytes are
-    // written as zeros so equal pictures give equal files.
-    std::vector<uint8_t> row(stride, 0);
+    // written as zeros so equal pictures give equal files. Rows go out in
+    // blocks of about 1 MiB: a few large writes rather than one per stream
+    // buffer (a 1920 x 1080 picture took 1,519 writes of 4 KiB).
+    const std::size_t rows = std::max<std::size_t>(1, (std::size_t(1) << 20) / stride);
+    std::vector<uint8_t> block(std::min<std::size_t>(rows, std::size_t(picture.Height())) * stride, 0);
     const std::size_t used = 3 * std::size_t(picture.Width());
-    for (int y = picture.Height() - 1; y >= 0; --y) {
-      std::memcpy(row.data(), picture.ScanLine(y), used);
-      WriteAll(*file, row.data(), row.size(), path);
+    for (int y = picture.Height() - 1; y >= 0;) {
+      std::size_t n = 0;
+      for (; n < rows && y >= 0; ++n, --y) std::memcpy(block.data() + n * stride, picture.ScanLine(y), used);
+      WriteAll(*file, block.data(), n * stride, path);
     }
     file->Commit();
   } catch (const PictureError&) {
