@@ -12,8 +12,10 @@ int ExitStatus(const TJobOutcome& outcome, const TCliOptions& options, const TJo
       if (!options.Quiet && !options.Json) std::printf("Wrote %s\n", settings.Edit2.c_str());
       return 0;
     case TJobEnd::Aborted:
-      if (!options.Quiet)
+      if (!options.Quiet && outcome.Saved)
         std::fprintf(stderr, "orvalo-cli: interrupted; wrote what was done to %s\n", settings.Edit2.c_str());
+      else if (!options.Quiet)
+        std::fprintf(stderr, "orvalo-cli: interrupted; nothing written\n");
       return 130;
     case TJobEnd::NothingToDo:
       std::fprintf(stderr, "orvalo-cli: %s has no video stream; nothing written\n", settings.Edit1.c_str());

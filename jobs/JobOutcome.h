@@ -16,6 +16,9 @@ enum class TJobEnd {
 struct TJobOutcome {
   TJobEnd End = TJobEnd::None;
   std::string Message;  // the first failure's message when End is Failed
+  // The output file was written (after an abort too: what was done). False
+  // when the old file of that name, if any, was left as it was.
+  bool Saved = false;
 };
 
 // "completed", "aborted", ... for logs and machine-readable output.

@@ -22,6 +22,7 @@ void TOrvaloJobs::BitBtn2Click() {
   FOutOfMemory = false;
   FFailure = {};
   FCompleted = false;
+  FSaved = false;
   FAbortClicked = false;
   FStartTime = FHost.Now();
   FHost.SetBitBtn2Caption("Cancel!");
@@ -37,6 +38,7 @@ void TOrvaloJobs::BitBtn2Click() {
     FailJob(e.what());
   }
   FOutcome = JobOutcome();
+  FOutcome.Saved = FSaved;
   EndJob();
 }
 

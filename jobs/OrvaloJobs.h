@@ -49,6 +49,10 @@ class TOrvaloJobs : public TEyeEngine {
   void FailJob(const std::string& message);
   // Records that the job wrote its whole output.
   void CompleteJob() { FCompleted = true; }
+  // Records that the job wrote its output file (also a part after an abort).
+  void OutputSaved() { FSaved = true; }
+  // The Abort click arrived during this job.
+  bool AbortClicked() const { return FAbortClicked; }
 
   // The job layer's view of the host (the engine holds the same object as
   // its IOrvaloHost).
@@ -68,6 +72,7 @@ class TOrvaloJobs : public TEyeEngine {
   TJobOutcome FOutcome;
   TJobOutcome FFailure;        // the job's first failure, when any
   bool FCompleted = false;     // the job wrote its whole output
+  bool FSaved = false;         // the job wrote its output file
   bool FAbortClicked = false;  // the Abort click arrived during the job
   // Size check, transform, output and the closing texts of a picture job.
   // `picture` may be taken over (left empty).

@@ -83,4 +83,5 @@ void TOrvaloJobs::TransformPicture() {
     WritePicture(*FDstBitmap, std::move(FPictureFile), name);
   else
     WritePicture(*FDstBitmap, name);
+  OutputSaved();
 }

@@ -276,7 +276,7 @@ TSafeFile::TSafeFile(std::string target) : FTarget(std::move(target)), FPath(FTa
 // be replaced: a folder, a device, a pipe or a socket, a file the user may
 // not write, a name too long for its folder.
 void TSafeFile::CheckTarget() {
-  if (FTarget.empty()) throw WriteError("\"\"", ENOENT);
+  if (FTarget.empty()) throw ESafeFileRefused(WriteError("\"\"", ENOENT).what());
   struct stat info {};
   if (::lstat(FTarget.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     char* real = ::realpath(FTarget.c_str(), nullptr);
@@ -284,7 +284,7 @@ void TSafeFile::CheckTarget() {
       // Writing through a link that points nowhere would make a file in
       // a place the user did not name.
       if (errno == ENOENT)
-        throw std::runtime_error("Cannot write " + FTarget + ": it is a symbolic link to a missing file");
+        throw ESafeFileRefused("Cannot write " + FTarget + ": it is a symbolic link to a missing file");
       throw WriteError(FTarget, errno);
     }
     FPath = real;
@@ -296,16 +296,16 @@ void TSafeFile::CheckTarget() {
     // a name, or with a shortened one, would not find out).
     const long most = ::pathconf(FolderOf(FPath).c_str(), _PC_NAME_MAX);
     if (most > 0 && SplitPath(FPath).second.size() > std::size_t(most))
-      throw WriteError(FTarget, ENAMETOOLONG);
+      throw ESafeFileRefused(WriteError(FTarget, ENAMETOOLONG).what());
     return;
   }
-  if (S_ISDIR(info.st_mode)) throw WriteError(FTarget, EISDIR);
-  if (!S_ISREG(info.st_mode)) throw std::runtime_error("Cannot write " + FTarget + ": not a regular file");
-  if (::access(FPath.c_str(), W_OK) != 0) throw WriteError(FTarget, errno);
+  if (S_ISDIR(info.st_mode)) throw ESafeFileRefused(WriteError(FTarget, EISDIR).what());
+  if (!S_ISREG(info.st_mode)) throw ESafeFileRefused("Cannot write " + FTarget + ": not a regular file");
+  if (::access(FPath.c_str(), W_OK) != 0) throw ESafeFileRefused(WriteError(FTarget, errno).what());
   // Root may write anything, so the access check passes; a file without
   // any write permission was still marked read-only on purpose.
   if (::geteuid() == 0 && (info.st_mode & 0222) == 0)
-    throw std::runtime_error("Cannot write " + FTarget + ": the file is read-only");
+    throw ESafeFileRefused("Cannot write " + FTarget + ": the file is read-only");
   FExists = true;
   FOldMode = info.st_mode & 07777;
   FOldUid = info.st_uid;

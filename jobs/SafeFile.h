@@ -27,7 +27,15 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+
+// Thrown by TSafeFile when the target itself is refused (a folder, a
+// device, a pipe, a file the user may not write, a link to nothing, a name
+// too long); its folder's failures are plain std::runtime_errors.
+struct ESafeFileRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // A stdio stream that closes with its owner.
 using TFilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;

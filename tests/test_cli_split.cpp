@@ -1,6 +1,8 @@
 // orvalo-cli on a video's rate, its sound, and a video split into
 // segments: --rate, --audio, --frames, --plan and --join.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <sstream>
@@ -264,6 +266,32 @@ TEST_F(CliSplit, JoinRefusesSegmentsThatDoNotFit) {
   // The fitting ones join in any order.
   Run("--join " + dir + "joined.avi " + dir + "c.avi " + dir + "a.avi " + dir + "b.avi");
   EXPECT_EQ(ReadBackVideo(dir + "joined.avi").frames.size(), 45u);
+}
+
+// --join writes through a symbolic link (the file it names is replaced, the
+// link stays) and refuses a target that is no regular file.
+TEST_F(CliSplit, JoinWritesThroughALinkAndRefusesAPipeOrDevice) {
+  WriteTestVideo(dir + "in.avi", {TTestStream{.width = 32, .height = 24, .frames = 15}});
+  Run("--frames 0-14 " + dir + "in.avi " + dir + "a.avi");
+  WriteBytes(dir + "real.avi", "old contents");
+  fs::create_symlink("real.avi", dir + "link.avi");
+  Run("--join " + dir + "link.avi " + dir + "a.avi");
+  EXPECT_TRUE(fs::is_symlink(dir + "link.avi"));
+  EXPECT_EQ(ReadBackVideo(dir + "real.avi").frames.size(), 15u);
+  ASSERT_EQ(mkfifo((dir + "pipe.avi").c_str(), 0644), 0);
+  std::vector<std::string> refused = {"pipe.avi"};
+  // A device node like /dev/null; making one needs root.
+  if (mknod((dir + "null.avi").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) refused.push_back("null.avi");
+  for (const std::string& name : refused) {
+    const TCommandResult r = RunCli("--join " + dir + name + " " + dir + "a.avi");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Cannot write " + dir + name + ": not a regular file"), std::string::npos)
+        << r.output;
+    struct stat info {};
+    ASSERT_EQ(lstat((dir + name).c_str(), &info), 0);
+    EXPECT_FALSE(S_ISREG(info.st_mode)) << name;
+  }
+  if (refused.size() == 1) GTEST_SKIP() << "device nodes need root to be made: that case was not run";
 }
 
 // The plan's ranges run by GNU parallel, joined: with a lossless compressor

@@ -1,6 +1,9 @@
 // The video job end to end: real files made through libavformat and
 // libavcodec, run through the job, and the output read back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -183,15 +186,18 @@ TEST(VideoJob, InputsWithoutAUsableVideoStream) {
   }
 }
 
-TEST(VideoJob, ZeroFramesStillGiveAnEmptyFinishedOutput) {
+// A video without frames gives nothing a player could open: the job fails
+// and writes nothing.
+TEST(VideoJob, ZeroFramesAreAFailureAndWriteNothing) {
   VideoJob j;
   WriteTestVideo(j.dir + "empty.avi", {TTestStream{.frames = 0}});
   j.Run(j.dir + "empty.avi", j.dir + "out.avi");
-  EXPECT_TRUE(j.host.Messages.empty());
-  EXPECT_TRUE(j.Completed());
-  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
-  EXPECT_EQ(out.streams, 1);
-  EXPECT_TRUE(out.frames.empty());
+  EXPECT_EQ(j.host.Messages,
+            std::vector<std::string>{"No frame was written: " + j.dir + "out.avi is left as it was"});
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+  EXPECT_FALSE(j.Completed());
+  EXPECT_FALSE(fs::exists(j.dir + "out.avi"));
+  EXPECT_EQ(j.TempFiles(), 0);
 }
 
 TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
@@ -212,17 +218,21 @@ TEST(VideoJob, OddSizesAndPalettesConvertExactly) {
   }
 }
 
-TEST(VideoJob, FramesSmallerThanTheTileAreWrittenUntransformed) {
+// Frames smaller than the engine's tile cannot take the look: the job
+// fails with one message before any frame, and the old file stays.
+TEST(VideoJob, FramesSmallerThanTheTileFailTheJobWithOneMessage) {
   VideoJob j;
   const TTestStream source{.width = 3, .height = 3, .frames = 2};
   WriteTestVideo(j.dir + "tiny.avi", {source});
+  WriteBytes(j.dir + "out.avi", "old contents");
   j.UseCodec("ffv1");
   j.Run(j.dir + "tiny.avi", j.dir + "out.avi");
-  EXPECT_EQ(j.host.Messages, (std::vector<std::string>{"Frame too small!", "Frame too small!"}));
-  EXPECT_TRUE(j.Completed());
-  const TReadBack out = ReadBackVideo(j.dir + "out.avi");
-  ASSERT_EQ(out.frames.size(), 2u);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(FirstDifference(out.frames[i], SourceFrame(source, i)), "");
+  EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Frame too small!"});
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+  EXPECT_FALSE(j.Completed());
+  EXPECT_EQ(FileBytes(j.dir + "out.avi"), "old contents");
+  EXPECT_TRUE(j.host.Entries("panel3:").empty());
+  EXPECT_EQ(j.TempFiles(), 0);
 }
 
 TEST(VideoJob, ACompressorThatRefusesTheSizeEndsTheJobAndKeepsTheOldFile) {
@@ -367,16 +377,24 @@ TEST(VideoJob, ProgressTextsOfAShortJob) {
 
 // Frames that decode but cannot be converted (4-bit packed BGR, which the
 // scaler cannot read) still take their frame numbers: the counter, the
-// progress and the numbers after them do not shift.
+// progress and the numbers after them do not shift. With no frame written
+// at all the job has failed, and the old file stays.
 TEST(VideoJob, FramesThatCannotBeConvertedStillTakeTheirNumbers) {
   VideoJob j;
   WriteTestVideo(
       j.dir + "in.nut",
       {TTestStream{
           .codec = "rawvideo", .pixelFormat = AV_PIX_FMT_BGR4, .width = 32, .height = 24, .frames = 3}});
+  WriteBytes(j.dir + "out.avi", "old contents");
   j.UseCodec("ffv1");
   j.Run(j.dir + "in.nut", j.dir + "out.avi");
-  EXPECT_EQ(j.host.Messages, std::vector<std::string>{"Error in decode frame!"});
+  EXPECT_EQ(j.host.Messages,
+            (std::vector<std::string>{"Error in decode frame!",
+                                      "No frame was written: " + j.dir + "out.avi is left as it was"}));
+  EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+  EXPECT_FALSE(j.core.Outcome().Saved);
+  EXPECT_EQ(FileBytes(j.dir + "out.avi"), "old contents");
+  EXPECT_EQ(j.TempFiles(), 0);
   // The counter goes 1, 2, 3; the total follows the real count.
   const std::vector<std::string> counters = j.host.Entries("panel3: ");
   ASSERT_EQ(counters.size(), 3u);
@@ -384,7 +402,103 @@ TEST(VideoJob, FramesThatCannotBeConvertedStillTakeTheirNumbers) {
   EXPECT_EQ(counters.back(), "panel3: 3/3");
   EXPECT_EQ(j.host.ProgressMax, 3);
   EXPECT_EQ(j.core.FCurFrame, 3);
-  EXPECT_TRUE(j.Completed());
+  EXPECT_FALSE(j.Completed());
+}
+
+// An abort that leaves nothing worth keeping keeps the old file and says
+// so: before the first frame was written (a file without frames plays
+// nowhere), and inside a segment (a partial segment can never be joined).
+TEST(VideoJob, AnAbortThatLeavesNothingUsableKeepsTheOldFile) {
+  const struct {
+    std::string name;
+    int first, last;      // the segment; last -1: the whole video
+    std::string abortAt;  // the frame counter when Abort is clicked
+    std::string message;
+  } cases[] = {
+      {"before the first frame", 0, -1, "1/6", "Interrupted before the first frame was written: "},
+      {"inside a segment", 1, 4, "3/5", "Interrupted before the last frame of the segment 1-4: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoJob j;
+    WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 48, .height = 40, .frames = 6}});
+    WriteBytes(j.dir + "out.avi", "old contents");
+    j.UseCodec("ffv1");
+    j.host.Video.FirstFrame = c.first;
+    j.host.Video.LastFrame = c.last;
+    bool aborted = false;
+    j.host.OnPump = [&] {
+      if (!aborted && j.host.Panels[3] == c.abortAt) {
+        aborted = true;
+        j.core.BitBtn2Click();
+      }
+    };
+    j.Run(j.dir + "in.avi", j.dir + "out.avi");
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(j.host.Messages, std::vector<std::string>{c.message + j.dir + "out.avi is left as it was"});
+    EXPECT_EQ(j.core.Outcome().End, TJobEnd::Aborted);
+    EXPECT_FALSE(j.core.Outcome().Saved);
+    EXPECT_EQ(FileBytes(j.dir + "out.avi"), "old contents");
+    EXPECT_EQ(j.TempFiles(), 0);
+  }
+}
+
+// The output is checked before the first frame: a target that must not be
+// replaced, and a frame range past the frame count the header gives, end
+// the job with one message; a symbolic link is written through.
+TEST(VideoJob, OutputAndRangeAreCheckedBeforeTheFirstFrame) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 32, .height = 24, .frames = 6}});
+  WriteBytes(j.dir + "locked.avi", "old contents");
+  ASSERT_EQ(chmod((j.dir + "locked.avi").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo((j.dir + "pipe.avi").c_str(), 0644), 0);
+  const bool device = mknod((j.dir + "null.avi").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  j.UseCodec("ffv1");
+  struct TCase {
+    std::string output;
+    int last;
+    std::string message;
+  };
+  std::vector<TCase> cases = {
+      {"locked.avi", -1, geteuid() == 0 ? "the file is read-only" : "Permission denied"},
+      {"pipe.avi", -1, "not a regular file"},
+      {"in.avi", -1, "it is the input file"},
+      {"out.avi", 9, ""},
+  };
+  if (device) cases.push_back({"null.avi", -1, "not a regular file"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    j.host.Messages.clear();
+    j.host.Log.clear();
+    j.host.Video.FirstFrame = 2;
+    j.host.Video.LastFrame = c.last;
+    j.Run(j.dir + "in.avi", j.dir + c.output);
+    const std::string message = c.message.empty() ? "Frame range 2-9 goes beyond the video's last frame, 5"
+                                                  : "Cannot write " + j.dir + c.output + ": " + c.message;
+    EXPECT_EQ(j.host.Messages, std::vector<std::string>{message});
+    EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
+    EXPECT_TRUE(j.host.Entries("panel3:").empty());
+  }
+  EXPECT_EQ(FileBytes(j.dir + "locked.avi"), "old contents");
+  EXPECT_FALSE(fs::exists(j.dir + "out.avi"));
+  struct stat info {};
+  ASSERT_EQ(lstat((j.dir + "pipe.avi").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  if (device) {
+    ASSERT_EQ(lstat((j.dir + "null.avi").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  // Through a link: the file it names is replaced, the link stays.
+  WriteBytes(j.dir + "real.avi", "old contents");
+  fs::create_symlink("real.avi", j.dir + "link.avi");
+  j.host.Messages.clear();
+  j.host.Video.LastFrame = -1;
+  j.Run(j.dir + "in.avi", j.dir + "link.avi");
+  EXPECT_TRUE(j.host.Messages.empty());
+  EXPECT_TRUE(fs::is_symlink(j.dir + "link.avi"));
+  EXPECT_EQ(ReadBackVideo(j.dir + "real.avi").frames.size(), 6u);
+  EXPECT_EQ(j.TempFiles(), 0);
+  if (!device) GTEST_SKIP() << "device nodes need root to be made: that case was not run";
 }
 
 // A disk that fills up half-way through the output: one clear message,

@@ -76,6 +76,10 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
   int end = FCurFrame + input.EstimatedLength();
   StartSegment(input, end);
   FHost.SetProgressMax(end);
+  if (!FramesCanBeProcessed(input)) {
+    FCancel = true;
+    return true;
+  }
   PrepareVideoOutput();
   if (!FOutput) {
     // Nothing can be written: the job ends here.

@@ -51,7 +51,9 @@ class TOrvaloVideo : public TOrvaloJobs {
   // Finishes the output (renamed from its temporary name to FOutFileName)
   // and releases it; nothing when none is open. A file that cannot be
   // finished is shown as a message and the old file of that name kept.
-  // After an allocation failure the output is dropped instead.
+  // After an allocation failure the output is dropped instead, and so it
+  // is, with a message, when no frame was written (a failure unless
+  // aborted) or an aborted segment misses frames of its range.
   void CloseVideoOutput();
 
  protected:
@@ -125,6 +127,13 @@ class TOrvaloVideo : public TOrvaloJobs {
   // the compressor choice. False, with the message shown, when the sound
   // cannot be carried.
   bool PrepareOutputExtras(TVideoOutput& output);
+  // Whether a finished output is kept (see CloseVideoOutput); shows why
+  // not.
+  bool WorthKeeping(const TVideoOutput& output);
+  // Before the output is made: false, with the message shown and the job
+  // ended, when the frames are too small for the engine's tile or the
+  // segment's range passes the frame count in the stream's header.
+  bool FramesCanBeProcessed(TVideoInput& input);
   // The settings the frames are made with, as a segment's tag records them.
   std::string SegmentSettingsText() const;
 

@@ -14,7 +14,8 @@ void TOrvaloVideo::PrepareVideoOutput() {
 bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format) {
   auto output = std::make_unique<TVideoOutput>();
   if (!output->Create(fileName, format)) {
-    FailJob("Error in AVIFileCreate!");
+    // A target refused as such (a device, a read-only file) says why.
+    FailJob(output->Refusal().empty() ? "Error in AVIFileCreate!" : output->Refusal());
     return false;
   }
   TCompressOptions options;
@@ -94,10 +95,33 @@ void TOrvaloVideo::CloseVideoOutput() {
   // After an allocation failure the program is ending: nothing is kept.
   if (FOutOfMemory) return;
   const bool wasOpen = output->IsOpen();
+  // Dropped (the temporary file with it): the old file stays.
+  if (wasOpen && !WorthKeeping(*output)) return;
   const std::string failure = output->Close();
   if (!failure.empty()) {
     FailJob(failure);
     return;
   }
   FVideoSaved = wasOpen;
+  if (wasOpen) OutputSaved();
+}
+
+bool TOrvaloVideo::WorthKeeping(const TVideoOutput& output) {
+  const std::string kept = FOutFileName + " is left as it was";
+  if (output.FramesWritten() == 0) {
+    // A file without frames is no video: no player opens it.
+    if (AbortClicked())
+      FHost.ShowMessage("Interrupted before the first frame was written: " + kept);
+    else
+      FailJob("No frame was written: " + kept);
+    return false;
+  }
+  if (AbortClicked() && FVideoSettings.IsSegment() && FCurFrame <= FVideoSettings.LastFrame) {
+    // A partial segment can never be joined.
+    FHost.ShowMessage("Interrupted before the last frame of the segment " +
+                      std::to_string(FVideoSettings.FirstFrame) + "-" +
+                      std::to_string(FVideoSettings.LastFrame) + ": " + kept);
+    return false;
+  }
+  return true;
 }

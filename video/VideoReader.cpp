@@ -188,6 +188,11 @@ int TVideoInput::EstimatedLength() const {
   return static_cast<int>(std::clamp<int64_t>(frames, 0, kMaxFrameCount));
 }
 
+int TVideoInput::HeaderFrameCount() const {
+  if (FStream < 0) return 0;
+  return static_cast<int>(std::clamp<int64_t>(FFormat->streams[FStream]->nb_frames, 0, kMaxFrameCount));
+}
+
 AVRational TVideoInput::AverageFrameRate() const {
   return FStream < 0 ? AVRational{0, 1} : FrameRate(*FFormat->streams[FStream]);
 }

@@ -46,6 +46,9 @@ class TVideoInput {
   // frame-count field, else duration x frame rate, else 0). An estimate:
   // the real end of the stream is where DecodeNext gives End.
   int EstimatedLength() const;
+  // The frame count that the selected stream's header states (AVI's stream
+  // length, for one); 0 when it states none.
+  int HeaderFrameCount() const;
   // The selected stream's average frame rate (its nominal rate when the
   // container gives no average); {0, 1} when unknown or nothing selected.
   AVRational AverageFrameRate() const;

@@ -18,15 +18,40 @@ void TOrvaloVideo::StartSegment(TVideoInput& input, int& end) {
   FHost.SetProgressMax(end);
 }
 
+namespace {
+
+std::string RangeTooLong(const TVideoSettings& s, int lastFrame) {
+  return "Frame range " + std::to_string(s.FirstFrame) + "-" + std::to_string(s.LastFrame) +
+         " goes beyond the video's last frame, " + std::to_string(lastFrame);
+}
+
+}  // namespace
+
 bool TOrvaloVideo::SegmentReached(int end) {
   if (!FVideoSettings.IsSegment() || FCurFrame > FVideoSettings.LastFrame) return true;
   // A segment shorter than its range would join into a video with a gap.
   FOutput.reset();
-  FailJob("Frame range " + std::to_string(FVideoSettings.FirstFrame) + "-" +
-          std::to_string(FVideoSettings.LastFrame) + " goes beyond the video's last frame, " +
-          std::to_string(end - 1));
+  FailJob(RangeTooLong(FVideoSettings, end - 1));
   FCancel = true;
   return false;
+}
+
+bool TOrvaloVideo::FramesCanBeProcessed(TVideoInput& input) {
+  // Every frame has the stream's size: the engine would refuse each one.
+  const int w = FOutFormat.biWidth, h = FOutFormat.biHeight;
+  const int tile = TileSizeFor(w, h);
+  if (tile > w || tile > h) {
+    FailJob("Frame too small!");
+    return false;
+  }
+  // A range past the header's count is found now, not after the frames
+  // before its end were processed (the real end is still checked there).
+  const int count = input.HeaderFrameCount();
+  if (FVideoSettings.IsSegment() && count > 0 && FVideoSettings.LastFrame >= input.FirstFrame() + count) {
+    FailJob(RangeTooLong(FVideoSettings, input.FirstFrame() + count - 1));
+    return false;
+  }
+  return true;
 }
 
 std::string TOrvaloVideo::SegmentSettingsText() const {

@@ -65,6 +65,9 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
     FFile = std::make_unique<TSafeFile>(fileName);
     FTarget = fileName;
     FBufferSize = static_cast<uint32_t>(format.biWidth) * static_cast<uint32_t>(format.biHeight) * 3;
+  } catch (const ESafeFileRefused& e) {
+    FRefusal = e.what();
+    return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -171,6 +174,7 @@ bool TVideoOutput::Write(const Bitmap24& frame, long long position, bool keyFram
     FFailed = true;
     return false;
   }
+  ++FFramesWritten;
   return true;
 }
 

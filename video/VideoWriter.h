@@ -35,6 +35,10 @@ class TVideoOutput {
   // when the name is empty or an existing folder, the folder cannot take
   // the file or the muxer cannot be set up.
   bool Create(const std::string& fileName, const TBitmapInfoHeader& format);
+  // Why Create refused the target itself (not a regular file, not
+  // writable, a link to nothing, a name too long), naming it; "" when it
+  // did not.
+  const std::string& Refusal() const { return FRefusal; }
   // Chooses and sets up the encoder named by `options`. False when Create
   // failed or the encoder is not on this machine.
   bool MakeCompressedStream(const TCompressOptions& options);
@@ -62,6 +66,8 @@ class TVideoOutput {
   // writes what the encoder gives. Positions must rise. False when the
   // output is not open or the encoder or the file fails.
   bool Write(const Bitmap24& frame, long long position, bool keyFrame);
+  // Frames written so far (Write calls that succeeded).
+  long long FramesWritten() const { return FFramesWritten; }
   // Drains the encoder, writes the index and renames the temporary file to
   // the target. Returns "" on success, else a text naming the target and
   // the failure; the temporary file is then removed and the target left as
@@ -77,6 +83,8 @@ class TVideoOutput {
   int FFd = -1;    // FFile's descriptor, the I/O context's opaque
   TAvioPtr FAvio;  // the muxer's I/O on FFd; outlives FFormat
   std::string FTarget;
+  std::string FRefusal;
+  long long FFramesWritten = 0;
   TOutputFormatPtr FFormat;
   AVStream* FStream = nullptr;  // owned by FFormat
   TCodecContextPtr FEncoder;

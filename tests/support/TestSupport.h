@@ -45,6 +45,8 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
   std::function<bool(TCompressOptions&, const std::vector<TCompressorInfo>&)> OnChooseCompressor;
   // The frame numbers as the video job reports them: done, frames.
   std::vector<std::pair<int, int>> Frames;
+  // The video job's rate, sound and frame range (a segment when set).
+  TVideoSettings Video;
 
   double Now() override;
   std::string TimeToStr(double dateTime) override;
@@ -59,6 +61,7 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
   void SetInputsEnabled(bool enabled) override;
   bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
   void FrameProgress(int done, int frames, double secondsLeft) override;
+  TVideoSettings VideoSettings() override { return Video; }
 };
 
 // The core with its internals opened for tests.
