@@ -18,6 +18,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // jpeglib.h wants FILE and size_t declared before it.
@@ -311,7 +312,15 @@ Bitmap24 ReadJpegFile(const std::string& path) {
 // all. Throws PictureError for an empty picture or any failure to write.
 void WriteJpegFile(const Bitmap24& picture, const std::string& path, int quality) {
   if (picture.Empty()) throw PictureError("Cannot write an empty picture: " + path);
-  WriteJpegFile(picture, OpenPictureFile(path), path, quality);
+  // The safe file made here (not by OpenPictureFile), so that the JPEG
+  // code needs no other picture file of the library.
+  std::unique_ptr<TSafeFile> file;
+  try {
+    file = std::make_unique<TSafeFile>(path);
+  } catch (const std::runtime_error& e) {
+    throw PictureError(e.what());
+  }
+  WriteJpegFile(picture, std::move(file), path, quality);
 }
 
 void WriteJpegFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& path,
