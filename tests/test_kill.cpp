@@ -240,6 +240,8 @@ class OtherNamespaces : public testing::Test {
       GTEST_SKIP() << "needs bindfs and unshare: not run";
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       GTEST_SKIP() << "no private mount namespace here: not run";
+    if (system("unshare -p -f --mount-proc --kill-child true") != 0)
+      GTEST_SKIP() << "no PID namespaces here: not run";
     Dir = MakeTempDir();
     fs::create_directory(Dir + "back");
     fs::create_directory(Dir + "fuse");
