@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "AlignedAlloc.h"
+
 class Bitmap24 {
  public:
   Bitmap24() = default;
@@ -51,5 +53,7 @@ class Bitmap24 {
   int FWidth = 0;
   int FHeight = 0;
   std::size_t FStride = 0;
-  std::vector<uint8_t> FData;
+  // Large pictures on huge pages (TAlignedAllocator): a page fault costs
+  // microseconds, and a 6 MiB picture takes 1,536 of them in small pages.
+  std::vector<uint8_t, TAlignedAllocator<uint8_t>> FData;
 };

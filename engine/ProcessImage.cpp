@@ -75,8 +75,16 @@ TEyeEngine::TPlane TEyeEngine::TakePlane(std::size_t n) {
     std::memset(p.get(), 0, n * sizeof(uint32_t));
     return p;
   }
-  TPlane p(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
-  if (p) AdviseHugePages(p.get(), n * sizeof(uint32_t));
+  // Large planes 2 MiB aligned, so that huge pages back all of them (a
+  // block from calloc starts just past a page boundary, and its first and
+  // last 2 MiB would fault in 4 KiB at a time), and cleared here.
+  const std::size_t bytes = n * sizeof(uint32_t), huge = std::size_t(2) << 20;
+  if (bytes < kHugeBlock) return TPlane(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
+  TPlane p(static_cast<uint32_t*>(std::aligned_alloc(huge, (bytes + huge - 1) & ~(huge - 1))));
+  if (p) {
+    AdviseHugePages(p.get(), bytes);
+    std::memset(p.get(), 0, bytes);
+  }
   return p;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AlignedAlloc.h"
 #include "InputFile.h"
 #include "PictureFiles.h"
 
@@ -304,9 +305,10 @@ void DecodeRle(const TSource& src, const TBmpLayout& l, Bitmap24& picture) {
 }
 
 // Reads a whole regular file of at most kMaxFileBytes. Throws PictureError.
-// The bytes of a file, not cleared before they are read into.
+// The bytes of a file, not cleared before they are read into (a large
+// file's on huge pages, TAlignedAllocator).
 struct TFileBytes {
-  std::unique_ptr<uint8_t[]> data;
+  TAlignedBuffer<uint8_t> data;
   std::size_t size = 0;
 };
 
@@ -315,10 +317,13 @@ TFileBytes LoadFile(const std::string& path) {
   TFilePtr file = OpenInputFile(path, fileSize);
   if (fileSize > kMaxFileBytes) throw PictureError("File too large: " + path);
   TFileBytes bytes;
-  bytes.data.reset(new (std::nothrow) uint8_t[std::max<std::size_t>(1, std::size_t(fileSize))]);
-  if (!bytes.data) throw PictureError("Not enough memory to read " + path);
+  try {
+    bytes.data = TAlignedBuffer<uint8_t>(std::max<std::size_t>(1, std::size_t(fileSize)));
+  } catch (const std::bad_alloc&) {
+    throw PictureError("Not enough memory to read " + path);
+  }
   errno = 0;
-  const std::size_t got = std::fread(bytes.data.get(), 1, std::size_t(fileSize), file.get());
+  const std::size_t got = std::fread(bytes.data.data(), 1, std::size_t(fileSize), file.get());
   if (got != fileSize && std::ferror(file.get()))
     throw PictureError("Cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
   bytes.size = got;  // a file that shrank meanwhile reads as truncated
@@ -359,5 +364,5 @@ Bitmap24 ReadBmpMemory(const uint8_t* data, std::size_t size) { return ReadBmp(d
 
 Bitmap24 ReadBmpFile(const std::string& path) {
   const TFileBytes bytes = LoadFile(path);
-  return ReadBmp(bytes.data.get(), bytes.size, path);
+  return ReadBmp(bytes.data.data(), bytes.size, path);
 }

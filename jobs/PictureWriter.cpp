@@ -98,9 +98,10 @@ void WriteBmpFile(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, cons
     WriteAll(*file, headers.data(), headers.size(), path);
     // Bitmap24 rows are padded exactly as BMP rows; the padding bytes are
     // written as zeros so equal pictures give equal files. Rows go out in
-    // blocks of about 1 MiB: a few large writes rather than one per stream
-    // buffer (a 1920 x 1080 picture took 1,519 writes of 4 KiB).
-    const std::size_t rows = std::max<std::size_t>(1, (std::size_t(1) << 20) / stride);
+    // blocks of about 256 KiB: a few large writes rather than one per
+    // stream buffer (a 1920 x 1080 picture took 1,519 writes of 4 KiB), in
+    // a block small enough to cost few page faults.
+    const std::size_t rows = std::max<std::size_t>(1, (std::size_t(256) << 10) / stride);
     std::vector<uint8_t> block(std::min<std::size_t>(rows, std::size_t(picture.Height())) * stride, 0);
     const std::size_t used = 3 * std::size_t(picture.Width());
     for (int y = picture.Height() - 1; y >= 0;) {
