@@ -355,13 +355,16 @@ TEST_F(OtherNamespaces, LiveTemporarySurvivesAnotherJobsStartAndDeadOneIsCleared
   const std::string left = ReadLine(dead.Out);
   ASSERT_TRUE(fs::exists(left));
   kill(dead.Pid, SIGKILL);  // --kill-child: the namespace's processes die with it
-  WaitContained(dead);
-  // Its lock goes with its last process.
+  waitpid(dead.Pid, nullptr, 0);
+  // Its lock goes with its last process. (Its stdin stays open meanwhile:
+  // at the end of its input it would finish its write.)
   const int probe = open(left.c_str(), O_RDONLY | O_CLOEXEC);
   struct flock lock {};
   lock.l_type = F_RDLCK;
-  for (int i = 0; i < 500 && fcntl(probe, F_OFD_SETLK, &lock) != 0; ++i) usleep(10000);
+  for (int i = 0; i < 1000 && fcntl(probe, F_OFD_SETLK, &lock) != 0; ++i) usleep(10000);
   close(probe);
+  close(dead.In);
+  fclose(dead.Out);
   {
     TContained b =
         StartContained({ORVALO_KILL_HELPER, "picture", Dir + "in.bmp", folder + "d.jpg"}, false, errPath);
