@@ -3,7 +3,6 @@
 #include "Balloons.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -35,6 +34,7 @@ TBalloons::TBalloons(QSystemTrayIcon* tray, QObject* parent, const QString& serv
     : QObject(parent), FTray(tray), FService(service), FFallbackIntervalMs(fallbackIntervalMs) {
   FFallbackTimer.setSingleShot(true);
   connect(&FFallbackTimer, &QTimer::timeout, this, &TBalloons::ShowPendingFallback);
+  AskCapabilities();
 }
 
 void TBalloons::ShowBalloon(const QString& title, const QString& text, int timeoutSeconds) {
@@ -46,8 +46,7 @@ void TBalloons::ShowBalloon(const QString& title, const QString& text, int timeo
 void TBalloons::ShowCurrent() { Show({FTitle, FText, -1}); }
 
 void TBalloons::Show(const TBalloon& balloon) {
-  if (FFallback || !ServiceAvailable()) {
-    FFallback = true;
+  if (FFallback) {
     ShowFallback(balloon);
     return;
   }
@@ -58,26 +57,36 @@ void TBalloons::Show(const TBalloon& balloon) {
   SendNotify(balloon);
 }
 
-bool TBalloons::ServiceAvailable() {
-  if (FServiceChecked) return *FServiceChecked;
+void TBalloons::AskCapabilities() {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  bool available = false;
-  if (bus.isConnected() && bus.interface()) {
-    QDBusConnectionInterface* names = bus.interface();
-    available = names->isServiceRegistered(FService).value() ||
-                names->activatableServiceNames().value().contains(FService);
+  if (!bus.isConnected()) {
+    CapabilitiesAnswered(false, {});
+    return;
   }
-  if (available) {
-    // Also starts a service that the bus activates on demand.
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(FService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    const QDBusMessage reply = bus.call(ask, QDBus::Block, kCapabilitiesTimeoutMs);
-    available = reply.type() == QDBusMessage::ReplyMessage;
-    if (available && !reply.arguments().isEmpty())
-      FMarkup = reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
-  }
+  // Asked straight away rather than first looking the name up: an absent
+  // service answers with an error, one the bus can activate is started.
+  // The GUI thread never waits for the answer; balloons meanwhile wait in
+  // FWaiting (the latest only).
+  QDBusMessage ask =
+      QDBusMessage::createMethodCall(FService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+  FInFlight = true;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, kCapabilitiesTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    const QDBusPendingReply<QStringList> reply = *done;
+    done->deleteLater();
+    CapabilitiesAnswered(!reply.isError(), reply.isError() ? QStringList() : reply.value());
+  });
+}
+
+void TBalloons::CapabilitiesAnswered(bool available, const QStringList& capabilities) {
+  FInFlight = false;
   FServiceChecked = available;
-  return available;
+  FMarkup = capabilities.contains(QStringLiteral("body-markup"));
+  if (!available) FFallback = true;
+  if (!FWaiting) return;
+  const TBalloon next = *FWaiting;
+  FWaiting.reset();
+  Show(next);
 }
 
 void TBalloons::SendNotify(const TBalloon& balloon) {

@@ -24,8 +24,10 @@ class TBalloons : public QObject {
   // `tray` (may be null) shows the fallback messages and is not owned.
   // `service` is the bus name asked for notifications; `fallbackIntervalMs`
   // the least time between two fallback messages. Notifications carry the
-  // program's icon and desktop entry name (ORVALO_APP_ID). Nothing is sent
-  // before the first balloon.
+  // program's icon and desktop entry name (ORVALO_APP_ID). Asks the service
+  // for its capabilities at once, without waiting for the answer (a bus
+  // that activates the service on demand starts it now); no balloon is
+  // sent before the first ShowBalloon.
   explicit TBalloons(QSystemTrayIcon* tray, QObject* parent = nullptr,
                      const QString& service = QString::fromLatin1(kNotificationService),
                      int fallbackIntervalMs = 3000);
@@ -33,7 +35,8 @@ class TBalloons : public QObject {
   // A balloon as the jobs give it: title, text (lines split by '\n') and
   // display time in seconds (0 or less: the desktop's own). Becomes the
   // current title and text. Never blocks on the bus: while a call is on
-  // its way, only the latest balloon waits for it.
+  // its way (the capabilities, asked at construction, or the previous
+  // balloon), only the latest balloon waits for it.
   void ShowBalloon(const QString& title, const QString& text, int timeoutSeconds);
 
   // Shows the current title and text again for the desktop's own display
@@ -46,6 +49,9 @@ class TBalloons : public QObject {
   // True once it is known that no notification service answers; from then
   // on the tray icon's messages are used.
   bool UsesFallback() const { return FFallback; }
+  // True once the service answered for its capabilities or was found
+  // absent.
+  bool ServiceKnown() const { return FServiceChecked.has_value(); }
   // The id of the one notification (0 before the service's first answer).
   uint NotificationId() const { return FId; }
   // Whether a call to the service is on its way.
@@ -67,7 +73,9 @@ class TBalloons : public QObject {
   };
 
   void Show(const TBalloon& balloon);
-  bool ServiceAvailable();
+  // Sends GetCapabilities; the answer comes to CapabilitiesAnswered.
+  void AskCapabilities();
+  void CapabilitiesAnswered(bool available, const QStringList& capabilities);
   void SendNotify(const TBalloon& balloon);
   void NotifyFinished(uint id, bool failed, const TBalloon& balloon);
   void ShowFallback(const TBalloon& balloon);

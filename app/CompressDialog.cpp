@@ -98,7 +98,9 @@ void TCompressDialog::Fill(const TCompressOptions& start) {
   const bool keyFrames = (start.dwFlags & kKeyFramesFlag) != 0 && start.dwKeyFrameEvery > 0;
   KeyFrames->setChecked(keyFrames);
   KeyFrameEvery->setValue(start.dwKeyFrameEvery > 0 ? start.dwKeyFrameEvery : 15);
-  DataRate->setChecked((start.dwFlags & kDataRateFlag) != 0);
+  // A data rate of 0 is none (quality rules): the box is ticked only for a
+  // rate that was set.
+  DataRate->setChecked((start.dwFlags & kDataRateFlag) != 0 && start.dwBytesPerSecond > 0);
   DataRateKB->setValue(start.dwBytesPerSecond / kBytesPerKB);
 }
 

@@ -28,7 +28,8 @@ class TCompressDialog : public QDialog {
   // A dialog filled from `start`: the compressor it names is selected
   // ("VIDS" or a name not listed: the first on the list), quality 0..10000,
   // key frames on when `dwKeyFrameEvery` > 0 and the flag 0x04 is set,
-  // data rate (shown in KB/s) on when the flag 0x02 is set. Lists the
+  // data rate (shown in KB/s) on when the flag 0x02 is set and the rate is
+  // above 0. Lists the
   // entries of `offered` that fit a `width` x `height` frame, in order.
   TCompressDialog(QWidget* parent, const TCompressOptions& start, const std::vector<TCompressorInfo>& offered,
                   int width, int height);

@@ -21,9 +21,10 @@ const TPriorityLevel& PriorityLevel(int position);
 std::string PriorityLabel(int position);
 
 // Sets the nice value of `position` on every thread of this process (on
-// Linux each thread has its own; threads made later inherit their creator's,
-// so callers apply again when they start threads of their own, e.g. at the
-// start of a job). Threads that end meanwhile are skipped. Returns true when
+// Linux each thread has its own). Threads made later take their creator's
+// value, so the threads a job starts get the level without a second call:
+// it is applied only when TrackBar1 changes (and once at start-up), not
+// again at a job's start. Threads that end meanwhile are skipped. Returns true when
 // every thread took the value; false when the system refused any (raising
 // the priority needs privileges an ordinary user lacks; so does lowering a
 // nice value again). Never throws; does not pump messages.

@@ -1,7 +1,19 @@
-// The notification-area icon: its picture, hint and animation, and the
-// click that brings the window back.
+// The notification-area icon: its picture, hint and animation, the click
+// that brings the window back, and the pointer over it (tiMouseMove).
+#include <QCursor>
+#include <cmath>
+
+#include "Balloons.h"
 #include "Icons.h"
 #include "Unit1.h"
+
+namespace {
+
+// How often the pointer is compared with the icon: four times a second is
+// well inside the hover rule's whole seconds.
+constexpr int kTrayHoverIntervalMs = 250;
+
+}  // namespace
 
 void TForm1::CreateTray() {
   ImageList1 = {TrayImage(0), TrayImage(1)};
@@ -14,7 +26,23 @@ void TForm1::CreateTray() {
   connect(ti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) tiClick();
   });
-  if (TrayAvailable()) ti->show();
+  // The notification service is asked for now, so that no balloon of a
+  // job waits for it.
+  FBalloons = new TBalloons(ti, this);
+  // The tray gives no hover events: the pointer's place is read on a
+  // timer, and only while the icon is on show.
+  FTrayHover = new QTimer(this);
+  FTrayHover->setObjectName(QStringLiteral("TrayHover"));
+  FTrayHover->setInterval(kTrayHoverIntervalMs);
+  connect(FTrayHover, &QTimer::timeout, this, [this] { TrayHoverTick(); });
+  FBalloonRule = TTrayBalloonRule([this] {
+    // The date-time value less 25569 days, in seconds, rounded.
+    return static_cast<qint64>(std::llround((Now() - 25569.0) * 86400.0));
+  });
+  if (TrayAvailable()) {
+    ti->show();
+    FTrayHover->start();
+  }
 }
 
 bool TForm1::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -24,6 +52,29 @@ void TForm1::tiClick() {
   Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
   Form1->raise();
   Form1->activateWindow();
+}
+
+void TForm1::TrayHoverTick() {
+  if (!ti->isVisible()) {
+    FTrayHover->stop();
+    FPointerOnIcon = false;
+    return;
+  }
+  const QRect icon = ti->geometry();
+  const QPoint pointer = QCursor::pos();
+  const bool on = icon.isValid() && icon.contains(pointer);
+  // Coming onto the icon, or moving on it, is a movement; a pointer that
+  // rests there is not.
+  if (on && (!FPointerOnIcon || pointer != FLastPointer)) tiMouseMove();
+  FPointerOnIcon = on;
+  FLastPointer = pointer;
+}
+
+void TForm1::tiMouseMove() {
+  ++FTrayMoves;
+  if (!FBalloonRule.MouseMove()) return;
+  ++FHoverBalloons;
+  FBalloons->ShowCurrent();
 }
 
 void TForm1::AnimateTray() {

@@ -5,7 +5,6 @@
 #include "Unit1.h"
 
 void TForm1::ShowBalloon(const std::string& title, const std::string& text, int timeout) {
-  if (!FBalloons) FBalloons = new TBalloons(ti, this);
   FBalloons->ShowBalloon(QString::fromStdString(title), QString::fromStdString(text), timeout);
 }
 

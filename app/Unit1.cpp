@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include "Anchors.h"
 #include "Icons.h"
@@ -135,6 +136,10 @@ void TForm1::ConnectHandlers() {
   connect(TrackBar2, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(TrackBar2->mapToGlobal(at)); });
   connect(cb3, &QCheckBox::toggled, this, [this] { cb3Click(); });
+  // The last job's result stays on show until the input name changes.
+  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (text != FKeptInput) ForgetFinalPreview();
+  });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -144,13 +149,25 @@ void TForm1::ConnectHandlers() {
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
   PaintBox1->OnPaint = [this] { PaintBox1PaintEvent(); };
-  // BitBtn2 is the default button and BitBtn1 the cancel button: Enter and
-  // Escape anywhere in the window press them.
+  // BitBtn2 is the default button and BitBtn1 the cancel button: Enter
+  // presses a push button that has the focus, else BitBtn2; Escape
+  // anywhere in the window presses BitBtn1.
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, BitBtn2, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] { EnterPressed(); });
   }
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, BitBtn1,
           &QPushButton::click);
+}
+
+void TForm1::EnterPressed() {
+  QWidget* focus = focusWidget();
+  auto* button = qobject_cast<QAbstractButton*>(focus);
+  const bool pushButton = qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus);
+  if (button && pushButton && button->window() == this) {
+    if (button->isEnabled()) button->click();
+    return;
+  }
+  BitBtn2->click();
 }
 
 void TForm1::FormCreate() {

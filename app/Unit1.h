@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 
+#include "Balloons.h"
 #include "OrvaloCore.h"
 #include "Settings.h"
 #include "Unit2.h"
@@ -27,7 +28,6 @@
 class QLabel;
 class QPainter;
 class TAnchors;
-class TBalloons;
 
 // A rectangle as (left, top, right, bottom), right and bottom excluded.
 struct TPreviewRect {
@@ -134,6 +134,17 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void AnimateTray();
   // True when Hide and minimise can go to the tray.
   bool TrayAvailable() const;
+  // The pointer moved over the tray icon: the hover rule may show the
+  // current balloon again.
+  void tiMouseMove();
+  // Compares the pointer's place with the icon's (every 250 ms while the
+  // icon is on show) and calls tiMouseMove when it came onto the icon or
+  // moved on it.
+  void TrayHoverTick();
+  // The tray's balloons (one notification, or the icon's own messages).
+  TBalloons* Balloons() const { return FBalloons; }
+  int FTrayMoves = 0;      // tiMouseMove calls
+  int FHoverBalloons = 0;  // balloons the hover rule showed
 
   // ---- Preview (Unit1Preview.cpp) ------------------------------------------
   // Marks the preview due again; when a system paint was refused since the
@@ -141,8 +152,15 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void Timer2Timer();
   // Where FDstBitmap is drawn inside PaintBox1; all 0 without a bitmap.
   TPreviewRect PreviewRect() const;
-  // Paints the preview into `painter` (PaintBox1's size).
+  // Paints the preview into `painter` (PaintBox1's size): FDstBitmap
+  // during a job, the kept copy of the last job's result after it.
   void DrawPreview(QPainter& painter);
+  // Drops the kept result (the next job starts, the input name changed);
+  // the preview shows only its frames again at its next paint.
+  void ForgetFinalPreview();
+  // The last job's result as kept for the preview (null between jobs
+  // before the first one, and after ForgetFinalPreview).
+  const QImage& KeptPreview() const { return FKeptPreview; }
 
   // ---- IVideoHost (Unit1Host.cpp) ------------------------------------------
   void ProcessMessages() override;
@@ -150,6 +168,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void Terminate() override;
   // The throttled refresh request: draws at once when due, restarts Timer2.
   void PaintBox1Paint() override;
+  // Draws FDstBitmap at once, whatever the throttle, and keeps a copy of
+  // it no larger than the screen for the preview after the job.
+  void ShowFinalPreview() override;
   void SetL1(const std::string& text) override;
   TJobSettings JobSettings() override;
   std::string MaskFolder() override;
@@ -181,6 +202,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void CreateQualityMenu();
   void ConnectHandlers();
   void ApplyFonts();
+  // Enter or keypad Enter: presses the push button that has the focus,
+  // anywhere else the default button BitBtn2.
+  void EnterPressed();
   // PaintBox1's paint event: a system request draws only when due.
   void PaintBox1PaintEvent();
   // While TrackBar2 is dragged: the position's number in a tip just right
@@ -202,7 +226,14 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   TForm2* FSplash = nullptr;         // the splash or About window when up
   int FSplashTicks = 0;              // Timer1 ticks seen by the splash
   TBalloons* FBalloons = nullptr;    // the tray's balloons, one notification
+  QTimer* FTrayHover = nullptr;      // 250 ms: the pointer against the icon
+  TTrayBalloonRule FBalloonRule;     // tiMouseMove's rule, on Now()
+  QPoint FLastPointer;               // the pointer at the last hover tick
+  bool FPointerOnIcon = false;       // it was on the icon then
   QLabel* FTrackBar2Tip = nullptr;   // TrackBar2's position tip while dragged
+  QImage FKeptPreview;               // the last job's result, at most screen-sized
+  QSize FKeptSize;                   // the size of the bitmap it was taken from
+  QString FKeptInput;                // Edit1 when it was kept
 };
 
 // The main window; set while it exists.

@@ -182,6 +182,7 @@ void TForm1::BitBtn1Click() { close(); }
 
 void TForm1::BitBtn2Click() {
   const bool starts = !FRunning;
+  if (starts) ForgetFinalPreview();
   try {
     TOrvaloCore::BitBtn2Click();
   } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // at most once per 500 ms however often it is asked for.
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 
 #include "Unit1.h"
 
@@ -27,8 +28,35 @@ void PaintPreviewFrames(QPainter& painter, QSize size) {
 }
 
 TPreviewRect TForm1::PreviewRect() const {
-  if (!FDstBitmap) return {};
-  return PreviewRectFor(QSize(FDstBitmap->Width(), FDstBitmap->Height()), PaintBox1->size());
+  if (FDstBitmap) return PreviewRectFor(QSize(FDstBitmap->Width(), FDstBitmap->Height()), PaintBox1->size());
+  // After a job: the rectangle of the bitmap the kept copy was taken from.
+  if (!FKeptPreview.isNull()) return PreviewRectFor(FKeptSize, PaintBox1->size());
+  return {};
+}
+
+void TForm1::ShowFinalPreview() {
+  if (!FDstBitmap || FDstBitmap->Empty()) return;
+  const QImage image(FDstBitmap->Bits(), FDstBitmap->Width(), FDstBitmap->Height(),
+                     qsizetype(FDstBitmap->Stride()), QImage::Format_BGR888);
+  // The preview can never be larger than the screen: a copy that fits it
+  // keeps every pixel the preview can show, and a large picture's memory
+  // still goes with the job. A copy that fits is exact.
+  QSize limit = image.size();
+  if (const QScreen* screen = this->screen()) limit = limit.boundedTo(screen->size());
+  FKeptSize = image.size();
+  FKeptInput = Edit1->text();
+  FKeptPreview = limit == image.size() ? image.copy()
+                                       : image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  FPreviewDue = true;
+  PaintBox1Paint();
+}
+
+void TForm1::ForgetFinalPreview() {
+  if (FKeptPreview.isNull()) return;
+  FKeptPreview = QImage();
+  FKeptSize = QSize();
+  FKeptInput.clear();
+  PaintBox1->update();
 }
 
 void TForm1::Timer2Timer() {
@@ -66,7 +94,8 @@ void TForm1::PaintBox1PaintEvent() {
 
 void TForm1::DrawPreview(QPainter& painter) {
   const QSize size = PaintBox1->size();
-  const bool hasImage = FDstBitmap && !FDstBitmap->Empty();
+  const bool hasBitmap = FDstBitmap && !FDstBitmap->Empty();
+  const bool hasImage = hasBitmap || (!FDstBitmap && !FKeptPreview.isNull());
   const TPreviewRect r = hasImage ? PreviewRect() : TPreviewRect{};
   QImage offscreen(size, QImage::Format_RGB32);
   {
@@ -74,8 +103,9 @@ void TForm1::DrawPreview(QPainter& painter) {
     PaintPreviewFrames(off, size);
     if (hasImage) {
       // The bitmap's rows as they are (BGR, padded stride): no copy.
-      const QImage image(FDstBitmap->Bits(), FDstBitmap->Width(), FDstBitmap->Height(),
-                         qsizetype(FDstBitmap->Stride()), QImage::Format_BGR888);
+      const QImage image = hasBitmap ? QImage(FDstBitmap->Bits(), FDstBitmap->Width(), FDstBitmap->Height(),
+                                              qsizetype(FDstBitmap->Stride()), QImage::Format_BGR888)
+                                     : FKeptPreview;
       const QRect target(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
       // Bilinear: under 2 ms even for a 12-megapixel picture.
       off.setRenderHint(QPainter::SmoothPixmapTransform);

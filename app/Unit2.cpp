@@ -45,7 +45,7 @@ void PumpFadeStep() {
 
 TAboutTexts TAboutTexts::Built() {
   TAboutTexts texts;
-  texts.Title = QStringLiteral("Orvalo 1.2");
+  texts.Title = QStringLiteral("Orvalo " ORVALO_VERSION);
   texts.MakerLine = QString::fromUtf8(kAboutMakerLine);
   texts.Slogan1 = QString::fromUtf8(kAboutSlogan1);
   texts.Slogan2 = QString::fromUtf8(kAboutSlogan2);
@@ -77,7 +77,18 @@ TForm2::TForm2(QWidget* owner, const TAboutTexts& texts)
   // The yellow of the picture is the window's see-through colour: outside
   // the mask the desktop shows and takes the clicks. (For a pixmap,
   // MaskInColor makes the given colour transparent.)
-  setMask(Image1->pixmap().createMaskFromColor(SplashKeyColour(), Qt::MaskInColor));
+  const QBitmap shape = Image1->pixmap().createMaskFromColor(SplashKeyColour(), Qt::MaskInColor);
+  setMask(shape);
+  // A Wayland compositor takes the mask for where clicks go, not for what
+  // shows: there the window is translucent and the yellow is left out of
+  // the picture itself.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    QPixmap keyed = Image1->pixmap();
+    keyed.setMask(shape);
+    Image1->setPixmap(keyed);
+  }
 
   if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(kSplashWidth / 2, kSplashHeight / 2));

@@ -38,6 +38,12 @@ class IOrvaloHost {
   // Preview refresh request: draw the destination bitmap when the front
   // end's throttle allows. The engine never draws itself.
   virtual void PaintBox1Paint() = 0;
+  // The job's last image is in the destination bitmap, which is released
+  // right after this call: the front end shows it now, whatever its
+  // throttle, and may keep a copy of what it shows for after the job.
+  // Called at the end of every job that made the bitmap (completed,
+  // aborted or failed), before the bitmaps go. Does not pump.
+  virtual void ShowFinalPreview() {}
   // The engine's stage text ("Reading Source Image", ...), label l1.
   virtual void SetL1(const std::string& text) = 0;
 

@@ -63,6 +63,7 @@ void TOrvaloJobs::EndJob() {
   FHost.SetTrayHint("Orvalo");
   FPictureFile.reset();
   FreeMatrices();
+  if (FDstBitmap) FHost.ShowFinalPreview();
   FDstBitmap.reset();
   FSrcBitmap.reset();
   FHost.SetInputsEnabled(true);

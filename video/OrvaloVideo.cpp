@@ -62,6 +62,7 @@ void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
   }
   CloseVideoOutput();
   FWriter.reset();
+  if (FDstBitmap) FHost.ShowFinalPreview();
   FDstBitmap.reset();
   FSrcBitmap.reset();
 }

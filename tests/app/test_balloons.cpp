@@ -70,6 +70,7 @@ class TestBalloons : public QObject {
   void LocalClockCountsWholeSeconds();
   void FallbackShowsAtMostOneBalloonEveryFewSeconds();
   void OneNotificationUpdatedInPlace();
+  void BalloonsBeforeTheServiceAnswersWaitForIt();
 };
 
 void TestBalloons::HoverRuleFollowsTheReferenceSecond_data() {
@@ -112,8 +113,11 @@ void TestBalloons::FallbackShowsAtMostOneBalloonEveryFewSeconds() {
     shown << text;
     times << ms;
   };
-  for (int n = 1; n <= 30; ++n) balloons.ShowBalloon(QStringLiteral("Orvalo"), FrameText(n, 30), 2);
+  // The service was asked at construction; nothing waited for the answer.
+  QVERIFY(!balloons.ServiceKnown());
+  QTRY_VERIFY(balloons.ServiceKnown());
   QVERIFY(balloons.UsesFallback());
+  for (int n = 1; n <= 30; ++n) balloons.ShowBalloon(QStringLiteral("Orvalo"), FrameText(n, 30), 2);
   QCOMPARE(shown, QList<QString>{FrameText(1, 30)});
   balloons.ShowBalloon(QStringLiteral("Orvalo"), QStringLiteral("Complete.\nFile save as:\n/tmp/a.avi"), 5);
   // The last balloon always comes, a little later.
@@ -178,6 +182,33 @@ void TestBalloons::OneNotificationUpdatedInPlace() {
   QTRY_VERIFY(!balloons.Busy());
   QCOMPARE(ids.last(), id);
   QCOMPARE(DunstCount("displayed") + DunstCount("waiting"), 1);
+}
+
+// Balloons given before the service's answer to the start-up question are
+// not lost and do not wait on the bus: the latest goes out once the answer
+// (or the lack of a service) is known.
+void TestBalloons::BalloonsBeforeTheServiceAnswersWaitForIt() {
+  for (const bool service : {false, true}) {
+    if (service && !NotificationServiceRuns()) continue;
+    TBalloons balloons(
+        nullptr, nullptr,
+        service ? QString::fromLatin1(kNotificationService) : QStringLiteral("org.orvalo.NoSuchService"),
+        400);
+    QStringList fallbacks;
+    QList<uint> ids;
+    balloons.FOnFallback = [&](const QString&, const QString& text, int) { fallbacks << text; };
+    connect(&balloons, &TBalloons::NotificationShown, this, [&](uint id) { ids << id; });
+    for (int n = 1; n <= 5; ++n) balloons.ShowBalloon(QStringLiteral("Orvalo"), FrameText(n, 5), 2);
+    QVERIFY(!balloons.ServiceKnown());
+    QVERIFY(fallbacks.isEmpty() && ids.isEmpty());
+    QTRY_VERIFY(balloons.ServiceKnown() && !balloons.Busy());
+    QCOMPARE(balloons.UsesFallback(), !service);
+    if (service) {
+      QCOMPARE(ids.size(), 1);
+    } else {
+      QCOMPARE(fallbacks, QStringList{FrameText(5, 5)});
+    }
+  }
 }
 
 QTEST_MAIN(TestBalloons)

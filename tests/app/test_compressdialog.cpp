@@ -89,14 +89,17 @@ void TestCompressDialog::StartsFromTheJobsOptions() {
   QCOMPARE(dialog.Quality->maximum(), 10000);
   QVERIFY(dialog.KeyFrames->isChecked());
   QCOMPARE(dialog.KeyFrameEvery->value(), 15);
-  QVERIFY(dialog.DataRate->isChecked());
+  // The job's options carry the data rate flag with a rate of 0: no rate
+  // was set, so the box is not ticked.
+  QVERIFY(!dialog.DataRate->isChecked());
+  QVERIFY(!dialog.DataRateKB->isEnabled());
   QCOMPARE(dialog.DataRateKB->value(), 0);
   const TCompressOptions choice = dialog.Choice();
   QCOMPARE(choice.fccHandler, std::string("mpeg4"));
   QCOMPARE(choice.dwQuality, 5000);
   QCOMPARE(choice.dwKeyFrameEvery, 15);
   QCOMPARE(choice.dwBytesPerSecond, 0);
-  QCOMPARE(choice.dwFlags, 0x0Eu);
+  QCOMPARE(choice.dwFlags, 0x0Cu);  // VALID | KEYFRAMES
   QCOMPARE(choice.fccType, std::string("vids"));
 }
 
@@ -109,6 +112,8 @@ void TestCompressDialog::OkGivesTheChoiceTheUserMade() {
   QCOMPARE(dialog.QualitySlider->value(), 8000);
   QTest::mouseClick(dialog.KeyFrames, Qt::LeftButton);
   QVERIFY(!dialog.KeyFrameEvery->isEnabled());
+  QTest::mouseClick(dialog.DataRate, Qt::LeftButton);
+  QVERIFY(dialog.DataRateKB->isEnabled());
   TypeInto(dialog.DataRateKB, 500);
   Press(dialog, QDialogButtonBox::Ok);
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -128,10 +133,12 @@ void TestCompressDialog::LosslessCompressorsTakeNoQualityOrDataRate() {
   QCOMPARE(dialog.Choice().fccHandler, std::string("ffv1"));
   QVERIFY(!dialog.Quality->isEnabled());
   QVERIFY(!dialog.QualitySlider->isEnabled());
+  QVERIFY(!dialog.DataRate->isEnabled());
   QVERIFY(!dialog.DataRateKB->isEnabled());
   SelectCompressor(dialog, 2);
   QVERIFY(dialog.Quality->isEnabled());
-  QVERIFY(dialog.DataRateKB->isEnabled());
+  QVERIFY(dialog.DataRate->isEnabled());
+  QVERIFY(!dialog.DataRateKB->isEnabled());  // until the box is ticked
 }
 
 void TestCompressDialog::CancelLeavesTheOptionsAlone() {
@@ -166,7 +173,8 @@ void TestCompressDialog::OkThroughTheModalCall() {
   QCOMPARE(options.fccHandler, std::string("libx264"));
   QCOMPARE(options.dwKeyFrameEvery, 30);
   QCOMPARE(options.dwQuality, 5000);
-  QCOMPARE(options.dwFlags, 0x0Eu);
+  QCOMPARE(options.dwBytesPerSecond, 0);
+  QCOMPARE(options.dwFlags, 0x0Cu);  // no data rate was set
 }
 
 void TestCompressDialog::StartsFromAnEarlierChoice() {

@@ -41,7 +41,8 @@ fi
 for program in orvalo orvalo-cli; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not an installed program"
 done
-"$prefix/bin/orvalo-cli" --version >/dev/null || fail "bin/orvalo-cli --version failed"
+version=$("$prefix/bin/orvalo-cli" --version) || fail "bin/orvalo-cli --version failed"
+version=${version#orvalo-cli }
 for mask in orvalo orvalo_inv cross cross_inv diag diag_inv flower flower_inv \
             heart heart_inv quads quads_inv; do
   need "share/orvalo/$mask.eye"
@@ -63,6 +64,9 @@ if [ -e "$metainfo" ]; then
   report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo file does not launch the desktop entry"
+  # One version everywhere: the release is the command line's version.
+  grep -q "<release version=\"$version\"" "$metainfo" ||
+    fail "the metainfo file's release is not version $version of orvalo-cli --version"
 fi
 
 # Icons: PNG files of their folder's size (width and height in the header).

@@ -113,6 +113,28 @@ TEST(Priority, LoweringReachesEveryThread) {
   EXPECT_EQ(result, "");
 }
 
+// A job's threads are started after the level was set (from the GUI
+// thread, or from a thread of a job already under way): they take it from
+// their creator, with no second call at the job's start.
+TEST(Priority, ThreadsStartedLaterTakeTheLevel) {
+  const std::string result = RunWithThreads([] {
+    if (!ApplyPriority(1)) return std::string("lowering refused");
+    const auto ownNice = [] {
+      errno = 0;
+      return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    };
+    int direct = 0, nested = 0;
+    std::thread([&] {
+      direct = ownNice();
+      std::thread([&] { nested = ownNice(); }).join();
+    }).join();
+    if (direct != PriorityLevel(1).Nice || nested != PriorityLevel(1).Nice)
+      return "later threads at " + std::to_string(direct) + " and " + std::to_string(nested);
+    return std::string();
+  });
+  EXPECT_EQ(result, "");
+}
+
 TEST(Priority, ARaiseIsRefusedToAnOrdinaryUserAndChangesNothing) {
   rlimit limit{};
   ::getrlimit(RLIMIT_NICE, &limit);

@@ -153,7 +153,9 @@ void TestUnit2::EveryTextLiesOnTheSubject() {
 
 void TestUnit2::BuiltTextsAreHonestDefaults() {
   const TAboutTexts texts = TAboutTexts::Built();
+  // The build's one version, as orvalo-cli --version gives it.
   QCOMPARE(texts.Title, QStringLiteral("Orvalo 1.2"));
+  QCOMPARE(texts.Title, QStringLiteral("Orvalo " ORVALO_VERSION));
   QVERIFY(texts.MakerLine.contains(QStringLiteral("Orvalo")));
   QVERIFY(QUrl(texts.WebAddress).isValid());
   QWidget owner;

@@ -35,6 +35,8 @@ class TestWindow : public QObject {
   void AnchorsAfterResize();
   void EnterStartsAJobEscapeCloses();
   void AltCCloses();
+  void EnterPressesTheFocusedButton_data();
+  void EnterPressesTheFocusedButton();
 };
 
 void TestWindow::FirstStartShowsDefaultsAndSavesAllKeys() {
@@ -242,6 +244,58 @@ void TestWindow::AltCCloses() {
   // The mnemonic presses the button the way a click looks: after a moment.
   QTest::keyClick(form.Edit1, Qt::Key_C, Qt::AltModifier);
   QTRY_VERIFY(!form.isVisible());
+}
+
+void TestWindow::EnterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("focus");  // object name of the focused control
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("effect");  // what pressing it did
+  // An empty input name takes the video road: "Unable to open file" shows
+  // that BitBtn2 was pressed.
+  const QList<std::pair<QString, QString>> cases = {
+      {"BitBtn2", "job"},       {"BitBtn4", "about"},     {"BitBtn3", "hidden"}, {"BitBtn1", "closed"},
+      {"SpeedButton1", "open"}, {"SpeedButton2", "save"}, {"Edit1", "job"},      {"cb2", "job"},
+      {"TrackBar1", "job"},     {"ComboBox1", "job"},
+  };
+  for (const auto& [focus, effect] : cases) {
+    QTest::addRow("%s, Return", qPrintable(focus)) << focus << int(Qt::Key_Return) << effect;
+    QTest::addRow("%s, keypad Enter", qPrintable(focus)) << focus << int(Qt::Key_Enter) << effect;
+  }
+}
+
+void TestWindow::EnterPressesTheFocusedButton() {
+  QFETCH(QString, focus);
+  QFETCH(int, key);
+  QFETCH(QString, effect);
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  auto* target = form.findChild<QWidget*>(focus);
+  QVERIFY(target);
+  target->setFocus(Qt::TabFocusReason);
+  QCOMPARE(form.focusWidget(), target);
+  // The About box is modal: note it and close it as a user would.
+  bool aboutSeen = false;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, this, [&] {
+    if (auto* about = qobject_cast<TForm2*>(QApplication::activeModalWidget())) {
+      aboutSeen = about->FAboutMode;
+      about->Image1Click();
+    }
+  });
+  closer.start(20);
+  const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+  QTest::keyClick(target, Qt::Key(key), modifiers);
+  closer.stop();
+  const bool job = fixture.Messages == QStringList(QStringLiteral("Unable to open file"));
+  QCOMPARE(job, effect == u"job");
+  QCOMPARE(aboutSeen, effect == u"about");
+  QCOMPARE(!form.isVisible() || form.isMinimized(), effect == u"hidden" || effect == u"closed");
+  QCOMPARE(fixture.DialogTitles.contains(QStringLiteral("Open video or picture")), effect == u"open");
+  QCOMPARE(fixture.DialogTitles.contains(QStringLiteral("Save file to...")), effect == u"save");
 }
 
 QTEST_MAIN(TestWindow)

@@ -4,7 +4,9 @@
 // Abort and quick clicks, closing during a job, a picture that cannot be
 // read.
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
+#include <QScreen>
 
 #include "WindowTestSupport.h"
 #include "test_video_fixtures.h"
@@ -38,6 +40,42 @@ QList<QWidget*> Inputs(TForm1& form) {
           form.TrackBar2, form.cb1,          form.cb2,   form.cb3};
 }
 
+// What the preview shows of `picture` in an area of `size`: the frames, the
+// picture scaled into its rectangle as the window scales it, the outline;
+// only the frames for a null picture.
+QImage PreviewOf(const QImage& picture, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  PaintPreviewFrames(painter, size);
+  if (!picture.isNull()) {
+    const TPreviewRect r = PreviewRectFor(picture.size(), size);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), picture);
+    painter.setPen(QPen(QColor(255, 255, 0), 1));
+    const QPoint outline[] = {
+        {r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Top}};
+    painter.drawPolyline(outline, 5);
+  }
+  return image;
+}
+
+// The preview's pixels as the window's backing store holds them (what
+// the screen shows), not a fresh paint.
+QImage OnScreen(TForm1& form) {
+  const QPoint at = form.PaintBox1->mapTo(&form, QPoint(0, 0));
+  const QSize size = form.PaintBox1->size();
+  return form.screen()
+      ->grabWindow(form.winId(), at.x(), at.y(), size.width(), size.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ImageOf(const Bitmap24& bitmap) {
+  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.Stride()),
+                QImage::Format_BGR888)
+      .copy();
+}
+
 }  // namespace
 
 class TestWindowJob : public QObject {
@@ -52,6 +90,7 @@ class TestWindowJob : public QObject {
   void CloseDuringAJobWaitsForItsEnd();
   void UnreadablePictureIsReportedAndTheWindowIsIdle();
   void EndRequestedByTheCoreClosesAfterTheJob();
+  void FinishedResultStaysOnThePreview();
 };
 
 void TestWindowJob::PictureJobEqualsTheCommandLine_data() {
@@ -140,6 +179,14 @@ void TestWindowJob::VideoJobTakesTheDialogsCompressor() {
            answer.isEmpty() ? QStringList{QStringLiteral("Error in AVISaveOptions")} : QStringList{});
   QCOMPARE(form.ProgressBar1->maximum(), 4);
   QCOMPARE(form.StatusPanels[3]->text(), QStringLiteral("4/4"));
+  // The preview ends on the last frame written.
+  const TReadBack written = ReadBackVideo(windowOut.toStdString());
+  QCOMPARE(int(written.frames.size()), 4);
+  QVERIFY(!form.FDstBitmap);
+  const QImage last = ImageOf(written.frames.back());
+  QCOMPARE(form.KeptPreview().size(), last.size());
+  if (answer == u"ffv1") QCOMPARE(form.KeptPreview().convertToFormat(last.format()), last);
+  QVERIFY(form.KeptPreview().convertToFormat(last.format()) != ImageOf(written.frames.front()));
 
   const QString cliOut = fixture.Path(QStringLiteral("cli.avi"));
   QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--eye"),   QStringLiteral("3"),
@@ -253,6 +300,42 @@ void TestWindowJob::EndRequestedByTheCoreClosesAfterTheJob() {
   QVERIFY(!form.FRunning);
   fixture.Close();
   QVERIFY(fixture.ReadIni().contains("EyeType=1"));
+}
+
+// A picture job ends well inside the preview's half second: the preview
+// still ends on the result, and keeps it through a resize, Hide and
+// restore, until the input name changes.
+void TestWindowJob::FinishedResultStaysOnThePreview() {
+  TWindowFixture fixture;
+  TForm1& form = fixture.Open();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QString input = kBin + QStringLiteral("sample.jpg");
+  const QString out = fixture.Path(QStringLiteral("out.bmp"));
+  SetJob(form, input, out, 0, true, true, 3);
+  form.BitBtn2->click();
+  QVERIFY(form.Outcome().End == TJobEnd::Completed);
+  QVERIFY(!form.FDstBitmap && !form.FSrcBitmap);
+  const QImage result(out);
+  QCOMPARE(result.size(), QSize(640, 480));
+  // Drawn at once, within the throttle's half second.
+  QCOMPARE(OnScreen(form), PreviewOf(result, form.PaintBox1->size()));
+  QVERIFY(OnScreen(form) != PreviewOf(QImage(input), form.PaintBox1->size()));
+  QCOMPARE(form.KeptPreview().size(), result.size());  // fits the screen: kept exact
+
+  form.resize(form.size() + QSize(200, 120));
+  QTRY_COMPARE(form.PaintBox1->size(), QSize(922, 441));
+  QTRY_COMPARE(OnScreen(form), PreviewOf(result, form.PaintBox1->size()));
+  form.BitBtn3->click();  // Hide (no tray here: minimised)
+  QTRY_VERIFY(!form.isVisible() || form.isMinimized());
+  form.tiClick();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_COMPARE(OnScreen(form), PreviewOf(result, form.PaintBox1->size()));
+
+  // Another input: back to the frames alone.
+  form.Edit1->setText(kBin + QStringLiteral("sample.bmp"));
+  QVERIFY(form.KeptPreview().isNull());
+  QTRY_COMPARE(OnScreen(form), PreviewOf(QImage(), form.PaintBox1->size()));
 }
 
 QTEST_MAIN(TestWindowJob)
