@@ -21,13 +21,14 @@ set -euo pipefail
 
 # Compiler, CMake, and the libraries of the two programs: libjpeg-turbo,
 # FFmpeg, nlohmann-json (orvalo-cli's JSON progress lines), Qt 6 Widgets and
-# D-Bus with uic/moc, and the platform plugins the window runs on.
+# D-Bus with uic/moc, and the platform plugins the window runs on (X11 and
+# offscreen in qt6-qpa-plugins, Wayland in qt6-wayland).
 PACKAGES_build=(
   build-essential cmake pkg-config
   libjpeg62-turbo-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
   nlohmann-json3-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
 )
 
 PACKAGES_test=(
@@ -41,6 +42,9 @@ PACKAGES_test=(
   # Window tests and screenshots: a real X server, input and capture,
   # a session bus and a notification service, a sans-serif font.
   xvfb xauth xdotool imagemagick dbus dbus-x11 dunst libnotify-bin fonts-dejavu-core
+  # The window on a real system tray (trayer) and under a real Wayland
+  # compositor with its screenshot client (weston).
+  trayer weston
   # Installing: the desktop entry's and the metainfo file's validators.
   desktop-file-utils appstream
   # Safe-file tests: a FUSE folder, where unnamed temporary files are refused.
