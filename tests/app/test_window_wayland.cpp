@@ -83,8 +83,10 @@ void TestWindowWayland::WindowDrawsAndAJobRuns() {
   qInfo("the window's place as Qt knows it: %d, %d (a Wayland client is not told where it is)", form.x(),
         form.y());
 
-  const QString out = fixture.Path(QStringLiteral("out.bmp"));
-  form.Edit1->setText(kBin + QStringLiteral("sample.jpg"));
+  const QString input = fixture.Path(QStringLiteral("harbour.jpg"));
+  QVERIFY(QFile::copy(kBin + QStringLiteral("sample.jpg"), input));
+  const QString out = fixture.Path(QStringLiteral("Orvalo_harbour.bmp"));
+  form.Edit1->setText(input);
   form.Edit2->setText(out);
   form.cb2->setChecked(true);
   form.TrackBar2->setValue(3);
