@@ -1,5 +1,9 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -124,9 +128,19 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) { Load
 // folder by that name, a file too long) also reads as empty, but marks the
 // file as one that must not be replaced.
 void TIniFile::Load() {
-  std::FILE* f = std::fopen(FFileName.c_str(), "rb");
-  if (f == nullptr) {
+  // Opened without waiting and looked at before reading: a named pipe (or
+  // any other file that is not a regular one) in the settings file's place
+  // would block the start-up. It reads as empty and is never replaced.
+  const int fd = ::open(FFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     FWritable = errno == ENOENT;
+    return;
+  }
+  struct stat info {};
+  std::FILE* f = nullptr;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (f = ::fdopen(fd, "rb")) == nullptr) {
+    ::close(fd);
+    FWritable = false;
     return;
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, std::fclose);

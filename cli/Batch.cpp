@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "CliJob.h"
+#include "JobKind.h"
 #include "PictureFiles.h"
 #include "SafeFile.h"
 
@@ -12,8 +13,8 @@ namespace fs = std::filesystem;
 
 std::string BatchOutputName(const std::string& input, const std::string& dir) {
   fs::path name = "Orvalo_" + fs::path(input).filename().string();
-  const std::string ext = UpperExtension(input);
-  if (ext != ".BMP" && ext != ".JPG" && ext != ".AVI") name.replace_extension(".avi");
+  if (InputKind(input) == TInputKind::Video && UpperExtension(input) != ".AVI")
+    name.replace_extension(".avi");
   return (fs::path(dir) / name).string();
 }
 
@@ -80,6 +81,7 @@ int RunBatch(TOrvaloJobs& core, TConsoleHost& host, const TCliOptions& options) 
     settings.Edit2 = BatchOutputName(settings.Edit1, options.OutDir);
     const int status = RunOneJob(core, host, options, settings);
     interrupted = status == 130;
+    if (status != 0 && !interrupted) std::fprintf(stderr, "orvalo-cli: failed: %s\n", settings.Edit1.c_str());
     done += status == 0;
     failed += status != 0 && !interrupted;
   }

@@ -20,8 +20,12 @@ int ExitStatus(const TJobOutcome& outcome, const TCliOptions& options, const TJo
     case TJobEnd::NothingToDo:
       std::fprintf(stderr, "orvalo-cli: %s has no video stream; nothing written\n", settings.Edit1.c_str());
       return 1;
-    case TJobEnd::None:
     case TJobEnd::Failed:
+      // The window's message names no file; the command line adds which
+      // file and why, on a line of its own.
+      if (!outcome.Detail.empty()) std::fprintf(stderr, "orvalo-cli: %s\n", outcome.Detail.c_str());
+      break;
+    case TJobEnd::None:
     case TJobEnd::OutOfMemory:
       break;
   }

@@ -6,8 +6,11 @@
 namespace {
 
 // One object per line; bytes that are not UTF-8 (in a file name) become
-// U+FFFD rather than break the line.
+// U+FFFD rather than break the line. Once a line cannot be written (the
+// reader closed the pipe), no more are tried: the job goes on without them
+// and the program's exit reports the write error.
 void WriteLine(const nlohmann::json& object) {
+  if (std::ferror(stdout)) return;
   const std::string line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);

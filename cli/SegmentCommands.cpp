@@ -4,12 +4,27 @@
 
 #include "OrvaloCore.h"
 
+namespace {
+
+// "orvalo-cli: " before every line of `text` on stderr.
+void PrintFailure(const std::string& text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::fprintf(stderr, "orvalo-cli: %s\n", text.substr(start, end - start).c_str());
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 int RunPlan(const TCliOptions& options) {
   const std::string& input = options.Settings.Edit1;
   int first = 0, count = 0;
   const std::string failure = CountVideoFrames(input, first, count);
   if (!failure.empty()) {
-    std::fprintf(stderr, "orvalo-cli: %s\n", failure.c_str());
+    PrintFailure(failure);
     return 1;
   }
   const std::vector<TFrameRange> ranges = PlanFrameRanges(first, count, options.PlanParts, KeyFrameRule());
@@ -27,7 +42,7 @@ int RunPlan(const TCliOptions& options) {
 int RunJoin(const TCliOptions& options) {
   const std::string failure = JoinSegments(options.Settings.Edit2, options.Inputs);
   if (!failure.empty()) {
-    std::fprintf(stderr, "orvalo-cli: %s\n", failure.c_str());
+    PrintFailure(failure);
     return 1;
   }
   if (!options.Quiet && !options.Json) std::printf("Wrote %s\n", options.Settings.Edit2.c_str());

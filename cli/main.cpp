@@ -3,13 +3,17 @@
 // video options, so that a picture job starts without it.
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "CliJob.h"
-#include "PictureFiles.h"
+#include "JobKind.h"
+#include "OrvaloJobs.h"
 
 namespace {
 
@@ -40,11 +44,7 @@ int RunVideoModule(const TCliOptions& options) {
   return run(&options);
 }
 
-// The jobs run a picture job for these extensions alone (any case).
-bool IsPictureJob(const std::string& input) {
-  const std::string ext = UpperExtension(input);
-  return ext == ".BMP" || ext == ".JPG";
-}
+bool IsPictureJob(const std::string& input) { return InputKind(input) != TInputKind::Video; }
 
 // Whether the run needs the video road: a video option or command, or an
 // input that is not a picture.
@@ -60,10 +60,21 @@ bool NeedsVideo(const TCliOptions& options) {
   return false;
 }
 
-}  // namespace
+// The exit status once standard output has been flushed: a write error
+// there (a full disk, a closed pipe) is a failure of the run, reported
+// with the system's reason, even when the job itself went well.
+int FinishStdout(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  // The reason is known when this flush failed; an earlier failed write
+  // (progress lines) left only the stream's error mark.
+  const int error = errno;
+  std::fprintf(stderr, "orvalo-cli: cannot write to standard output: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
+  return status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+int Run(int argc, char** argv) {
   TCliOptions options;
   const std::string error = ParseOptions(argc, argv, options);
   if (!error.empty()) {
@@ -78,9 +89,26 @@ int main(int argc, char** argv) {
     std::printf("orvalo-cli %s\n", ORVALO_VERSION);
     return 0;
   }
+  const TJobSettings& job = options.Settings;
+  if (options.OutDir.empty() && !options.Join && options.PlanParts == 0 && !options.ListCodecs &&
+      !IsPictureJob(job.Edit1) && NamesPicture(job.Edit2)) {
+    std::fprintf(stderr, "orvalo-cli: %s\nTry 'orvalo-cli --help'.\n",
+                 VideoIntoPictureName(job.Edit2).c_str());
+    return 2;
+  }
   if (NeedsVideo(options)) return RunVideoModule(options);
 
   TConsoleHost host(options.Quiet, options.Settings, CliMaskFolder(options));
   TOrvaloJobs core(host);
   return RunCliJob(core, host, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  // A reader of stdout that goes away (`| head -1`) must not end the job
+  // half-way: writes there fail instead, and the job finishes its file.
+  std::signal(SIGPIPE, SIG_IGN);
+  return FinishStdout(Run(argc, argv));
 }

@@ -19,6 +19,10 @@ struct TJobOutcome {
   // The output file was written (after an abort too: what was done). False
   // when the old file of that name, if any, was left as it was.
   bool Saved = false;
+  // What the message leaves out, for front ends that can show more than
+  // the window's fixed text: the file concerned and the system's reason
+  // ("in.avi: No such file or directory"). Often empty.
+  std::string Detail{};
 };
 
 // "completed", "aborted", ... for logs and machine-readable output.

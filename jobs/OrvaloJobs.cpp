@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "JobKind.h"
 #include "PictureFiles.h"
 
 TOrvaloJobs::TOrvaloJobs(IJobHost& host) : TEyeEngine(host, ReadMaskFile), FHost(host) {}
@@ -42,8 +43,8 @@ void TOrvaloJobs::BitBtn2Click() {
   EndJob();
 }
 
-void TOrvaloJobs::FailJob(const std::string& message) {
-  if (FFailure.End != TJobEnd::Failed) FFailure = {TJobEnd::Failed, message};
+void TOrvaloJobs::FailJob(const std::string& message, const std::string& detail) {
+  if (FFailure.End != TJobEnd::Failed) FFailure = {TJobEnd::Failed, message, false, detail};
   FHost.ShowMessage(message);
 }
 
@@ -70,24 +71,52 @@ void TOrvaloJobs::EndJob() {
 }
 
 void TOrvaloJobs::RunJob() {
-  const std::string name = FHost.JobSettings().Edit1;
-  const std::string output = FHost.JobSettings().Edit2;
+  const TJobSettings settings = FHost.JobSettings();
   // Writing the result over its own source would lose the source.
-  if (TSafeFile::SameFile(name, output)) {
-    FailJob("Cannot write " + output + ": it is the input file");
+  if (TSafeFile::SameFile(settings.Edit1, settings.Edit2)) {
+    FailJob("Cannot write " + settings.Edit2 + ": it is the input file");
     return;
   }
-  const std::string ext = UpperExtension(name);
-  if (ext == ".BMP") {
-    RunBitmapJob();
-  } else if (ext == ".JPG") {
-    RunJpegJob();
-  } else {
-    RunVideoJob(name);
+  // A mask that cannot be read would filter every tile against a white
+  // picture: a different result without a word. The job is refused.
+  const std::string maskProblem = MaskFileProblem(FHost.MaskFolder() + EyeFileName(settings.ComboBox1));
+  if (!maskProblem.empty()) {
+    FailJob(maskProblem);
+    return;
+  }
+  switch (InputKind(settings.Edit1)) {
+    case TInputKind::Bitmap:
+      RunBitmapJob();
+      break;
+    case TInputKind::Jpeg:
+      RunJpegJob();
+      break;
+    case TInputKind::Video:
+      if (NamesPicture(settings.Edit2)) {
+        FailJob(VideoIntoPictureName(settings.Edit2));
+        return;
+      }
+      RunVideoJob(settings.Edit1);
+      break;
   }
 }
 
-void TOrvaloJobs::RunVideoJob(const std::string&) { FailJob("Unable to open file"); }
+void TOrvaloJobs::RunVideoJob(const std::string& inputName) {
+  FailJob("Unable to open file", inputName + ": no video support in this program");
+}
+
+std::string MaskFileProblem(const std::string& path) {
+  try {
+    ReadBmpFile(path);
+    return "";
+  } catch (const std::exception& e) {
+    return std::string("Cannot use the eye mask: ") + e.what();
+  }
+}
+
+std::string VideoIntoPictureName(const std::string& output) {
+  return "A video is written as an AVI file, but the output name " + output + " says it is a picture";
+}
 
 bool ReadMaskFile(const std::string& path, Bitmap24& out) {
   try {

@@ -29,11 +29,13 @@ class TOrvaloJobs : public TEyeEngine {
   // shows "Canceling..." and returns at once. Pumps (through the job).
   void BitBtn2Click();
 
-  // Runs exactly one job, chosen by the input name's extension alone:
-  // ".BMP" a bitmap job, ".JPG" a JPEG job, anything else a video job.
-  // An output that is the input file itself is refused first ("Cannot
-  // write <output>: it is the input file"). Throws PictureError for a
-  // picture file that cannot be read or written.
+  // Runs exactly one job, chosen by the input name's extension alone
+  // (InputKind): a bitmap job, a JPEG job or a video job. Refused with a
+  // message, before anything is read or made: an output that is the input
+  // file itself ("Cannot write <output>: it is the input file"), an eye
+  // mask that cannot be read, and a video job whose output name says it is
+  // a picture. Throws PictureError for a picture file that cannot be read
+  // or written.
   void RunJob();
   void RunBitmapJob();
   void RunJpegJob();
@@ -46,7 +48,9 @@ class TOrvaloJobs : public TEyeEngine {
   // Shows `message` and records the job as failed with it (the first
   // failure of a job is kept). Messages after which the job goes on and
   // still completes (warnings) go straight to the host instead.
-  void FailJob(const std::string& message);
+  // `detail` (the file and the system's reason) is kept with the outcome,
+  // not shown: the message stays the text the window has always shown.
+  void FailJob(const std::string& message, const std::string& detail = "");
   // Records that the job wrote its whole output.
   void CompleteJob() { FCompleted = true; }
   // Records that the job wrote its output file (also a part after an abort).
@@ -88,6 +92,13 @@ class TOrvaloJobs : public TEyeEngine {
   // end of the job when not written.
   std::unique_ptr<TSafeFile> FPictureFile;
 };
+
+// Why the eye mask file at `path` cannot be used (its name and the
+// reader's reason), or "" when it reads as a picture.
+std::string MaskFileProblem(const std::string& path);
+// The refusal of a video job whose output name `output` says it holds a
+// picture.
+std::string VideoIntoPictureName(const std::string& output);
 
 // Reads the BMP file at `path` into `out`; false when it cannot be read.
 // The engine's eye mask reader.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "JobKind.h"
 #include "PictureFiles.h"
 #include "SafeFile.h"
 
@@ -130,7 +131,7 @@ void WritePicture(const Bitmap24& picture, const std::string& outputName) {
 }
 
 void WritePicture(const Bitmap24& picture, std::unique_ptr<TSafeFile> file, const std::string& outputName) {
-  if (UpperExtension(outputName) == ".BMP")
+  if (PictureOutputFormat(outputName) == TPictureFormat::Bmp)
     WriteBmpFile(picture, std::move(file), outputName);
   else
     WriteJpegFile(picture, std::move(file), outputName, 70);

@@ -52,11 +52,13 @@ TEST_F(Cli, ProcessesAPictureWithTheChosenSettings) {
   EXPECT_EQ(FileBytes(dir + "out.bmp"), FileBytes(dir + "out2.bmp"));
 }
 
-// --masks points at another folder; one without mask files gives the
-// white mask, silently.
+// --masks points at another folder: its mask (here a white picture) is
+// the one used.
 TEST_F(Cli, MaskFolderOption) {
   const Bitmap24 picture = TestPicture(140, 130);
   WriteBmpFile(picture, dir + "in.bmp");
+  Bitmap24 white(8, 8);
+  WriteBmpFile(white, dir + "orvalo.eye");
   const TCommandResult r =
       RunCli("--quiet --no-cross --masks " + dir + " " + dir + "in.bmp " + dir + "out.bmp");
   ASSERT_EQ(r.status, 0) << r.output;

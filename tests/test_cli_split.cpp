@@ -154,6 +154,55 @@ TEST_F(CliSplit, SoundStaysInStepWithThePicture) {
   }
 }
 
+// With the source's rate frames go where their times fall, as the sound
+// does: a pause in the picture is filled by its last frame, and a stream
+// whose first frames cannot be decoded (cut before its first key frame)
+// starts with its first decodable frame standing in for them. Sound and
+// picture keep the same length and the same start.
+TEST_F(CliSplit, FramesArePlacedByTheirTimesSoTheSoundStaysInStep) {
+  std::vector<int> pause = {0, 1, 2, 3, 4, 20, 21, 22, 23, 24};
+  const struct {
+    std::string name;
+    TTestStream video;
+    int audioFrames;
+    std::size_t frames;                    // in the output
+    std::size_t firstShown, repeatsUntil;  // output frames [first, until) repeat frame `first`
+    int soundFrom;                         // first audio frame heard
+    std::string message;
+  } cases[] = {
+      {"a pause of 0.6 s", TTestStream{.width = 16, .height = 16, .frames = 10, .pts = pause}, 25, 25, 4, 20,
+       0, "15 repeated, 0 dropped"},
+      {"no first key frame",
+       TTestStream{.codec = "libx264",
+                   .pixelFormat = AV_PIX_FMT_YUV420P,
+                   .width = 16,
+                   .height = 16,
+                   .frames = 24,
+                   .dropPackets = 1},
+       24, 23, 0, 12, 1, "11 repeated, 0 dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTestVideo(dir + "in.mkv", {c.video, TTestStream{.audio = true, .frames = c.audioFrames}});
+    const TCommandResult r = RunCli("--quiet --level 5 --codec ffv1 --rate source --audio pcm " + dir +
+                                    "in.mkv " + dir + "out.avi");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    const TReadBack picture = ReadBackVideo(dir + "out.avi");
+    EXPECT_EQ(av_cmp_q(picture.timeBase, AVRational{1, 25}), 0);
+    ASSERT_EQ(picture.frames.size(), c.frames);
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      const bool repeated = i > c.firstShown && i < c.repeatsUntil;
+      if (i == 0) continue;
+      EXPECT_EQ(SamePixels(picture.frames[i], picture.frames[i - 1]), repeated) << "frame " << i;
+    }
+    const TSound sound = ReadSound(dir + "out.avi");
+    const std::size_t samples = c.frames * kTestAudioSamples;
+    EXPECT_EQ(sound.samples.size(), samples);
+    EXPECT_EQ(sound.samples == ExpectedSound(0, c.soundFrom, c.audioFrames, samples), true);
+  }
+}
+
 TEST_F(CliSplit, SoundThatAviCannotCarryUnchangedIsRefused) {
   const struct {
     std::string name, codec;

@@ -148,22 +148,49 @@ TEST(JobControl, ClicksWhileRunningOnlyAbort) {
 
 TEST(JobControl, DispatchByExtension) {
   const struct {
-    std::string input;
+    std::string input, output;
     std::string message;
   } cases[] = {
-      {"clip.jpeg", "Unable to open file"}, {"clip.jpe", "Unable to open file"},
-      {"", "Unable to open file"},          {"my.folder/clip", "Unable to open file"},
-      {"missing.bmp", "missing.bmp"},  // the reader's message names the file
-      {"missing.JPG", "missing.JPG"},
+      {"clip.jpe", "out.avi", "Unable to open file"},
+      {"", "out.avi", "Unable to open file"},
+      {"my.folder/clip", "out.avi", "Unable to open file"},
+      {"missing.bmp", "out.bmp", "missing.bmp"},  // the reader's message names the file
+      {"missing.JPG", "out.bmp", "missing.JPG"},
+      {"missing.jpeg", "out.bmp", "missing.jpeg"},  // .jpeg is a JPEG too
+      {"missing.JPEG", "out.bmp", "missing.JPEG"},
+      // A video never lands under a picture's name.
+      {"clip.avi", "out.bmp", "out.bmp says it is a picture"},
+      {"clip.avi", "out.jpeg", "says it is a picture"},
   };
   for (const auto& c : cases) {
     Job j;
     const std::string input = c.input.empty() ? "" : j.dir + c.input;
-    j.Run(input, j.dir + "out.bmp");
+    j.Run(input, j.dir + c.output);
     ASSERT_EQ(j.host.Messages.size(), 1u) << c.input;
     EXPECT_NE(j.host.Messages[0].find(c.message), std::string::npos) << j.host.Messages[0];
+    EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed) << c.input;
+    EXPECT_FALSE(fs::exists(j.dir + c.output));
+    j.ExpectIdle();
+  }
+}
+
+// The window's road: a mask that cannot be read is a message naming it,
+// and the job is refused before anything is written.
+TEST(JobControl, AnEyeMaskThatCannotBeReadRefusesTheJob) {
+  Job j;
+  WriteBmpFile(TestPicture(128, 128), j.dir + "in.bmp");
+  j.host.Masks = j.dir + "masks/";
+  fs::create_directories(j.host.Masks);
+  for (const char* junk : {"", "BM not a bitmap"}) {
+    if (*junk != '\0') WriteBytes(j.host.Masks + "orvalo.eye", junk);
+    j.Run(j.dir + "in.bmp", j.dir + "out.bmp");
+    ASSERT_EQ(j.host.Messages.size(), 1u) << junk;
+    EXPECT_NE(j.host.Messages[0].find("Cannot use the eye mask"), std::string::npos) << j.host.Messages[0];
+    EXPECT_NE(j.host.Messages[0].find(j.host.Masks + "orvalo.eye"), std::string::npos) << j.host.Messages[0];
+    EXPECT_EQ(j.core.Outcome().End, TJobEnd::Failed);
     EXPECT_FALSE(fs::exists(j.dir + "out.bmp"));
     j.ExpectIdle();
+    j.host.Messages.clear();
   }
 }
 

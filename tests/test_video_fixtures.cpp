@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
 
 namespace {
@@ -37,6 +38,7 @@ int PaletteIndex(uint32_t rgb) {
 struct TOutStream {
   TTestStream source;
   AVStream* stream = nullptr;
+  int packets = 0;  // packets the encoder gave so far
   TCodecContextPtr encoder;
   TSwsContextPtr scaler;
 };
@@ -60,6 +62,8 @@ void OpenEncoder(AVFormatContext& format, TOutStream& s) {
     c.framerate = s.source.rate;
     c.gop_size = 12;
     c.max_b_frames = 0;
+    // x264: key frames every 12 frames and nowhere else.
+    if (s.source.codec == "libx264") av_opt_set(c.priv_data, "x264-params", "scenecut=0:log=-1", 0);
   }
   if (format.oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   Check(avcodec_open2(&c, codec, nullptr) >= 0, "cannot open " + s.source.codec);
@@ -96,6 +100,10 @@ void Encode(AVFormatContext& format, TOutStream& s, AVFrame* frame) {
   Check(avcodec_send_frame(s.encoder.get(), frame) >= 0, "send frame");
   TPacketPtr packet(av_packet_alloc());
   while (avcodec_receive_packet(s.encoder.get(), packet.get()) >= 0) {
+    if (s.packets++ < s.source.dropPackets) {
+      av_packet_unref(packet.get());
+      continue;
+    }
     packet->stream_index = s.stream->index;
     av_packet_rescale_ts(packet.get(), s.encoder->time_base, s.stream->time_base);
     Check(av_interleaved_write_frame(&format, packet.get()) >= 0, "write packet");
@@ -114,7 +122,7 @@ void EncodeFrame(AVFormatContext& format, TOutStream& s, int i) {
     frame->format = s.source.pixelFormat;
     frame->width = s.source.width;
     frame->height = s.source.height;
-    frame->pts = i + s.source.firstPts;
+    frame->pts = s.source.pts.empty() ? i + s.source.firstPts : s.source.pts[std::size_t(i)];
   }
   Check(av_frame_get_buffer(frame.get(), 0) >= 0, "frame buffer");
   if (s.source.audio)
@@ -139,10 +147,12 @@ Bitmap24 SourceFrame(const TTestStream& source, int i) {
   return picture;
 }
 
-void WriteTestVideo(const std::string& path, const std::vector<TTestStream>& streams) {
+void WriteTestVideo(const std::string& path, const std::vector<TTestStream>& streams,
+                    const std::string& comment) {
   AVFormatContext* raw = nullptr;
   Check(avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()) >= 0, "muxer for " + path);
   TOutputFormatPtr format(raw);
+  if (!comment.empty()) av_dict_set(&format->metadata, "comment", comment.c_str(), 0);
   std::vector<TOutStream> out(streams.size());
   int longest = 0;
   for (std::size_t k = 0; k < streams.size(); ++k) {

@@ -23,6 +23,12 @@ struct TTestStream {
   AVRational rate{25, 1};
   unsigned seed = 1;
   int firstPts = 0;  // timestamp of the first frame, in frames (audio: 25ths of a second)
+  // Video: the frames' timestamps in frames, when not consecutive from
+  // firstPts (a stream with a pause).
+  std::vector<int> pts = {};
+  // Video: the stream's first packets are left out of the file (a stream
+  // cut before its first key frame).
+  int dropPackets = 0;
 };
 
 // Audio: samples per frame (a 25th of a second at 8000 per second), and
@@ -38,7 +44,9 @@ Bitmap24 SourceFrame(const TTestStream& source, int i);
 // Writes `path` with `streams` in that order (muxer from the extension).
 // Audio gets a second of silence-free PCM per 25 video frames. Aborts the
 // test (throws) when the libraries refuse.
-void WriteTestVideo(const std::string& path, const std::vector<TTestStream>& streams);
+// `comment`, when given, is the file's comment tag.
+void WriteTestVideo(const std::string& path, const std::vector<TTestStream>& streams,
+                    const std::string& comment = "");
 
 // An output file taken apart.
 struct TReadBack {

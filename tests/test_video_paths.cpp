@@ -1,10 +1,17 @@
 // The less travelled roads of the video job: a file read from memory, a
 // stream whose frame size changes half-way, and a disk that fills up
 // while the output is written, with either kind of temporary file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "FFmpegPtr.h"
 #include "OrvaloCore.h"
@@ -187,6 +194,61 @@ TEST(VideoJob, AFullDiskLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(FileBytes(f.dir + "out.avi"), "old contents");
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"in.avi", "out.avi"})) << named;
   }
+}
+
+// A named pipe as the video input: the job waits for its writer with the
+// window's events handled, so the Abort click ends the wait; fed later,
+// the pipe is read as the job's stream.
+TEST(VideoJob, ANamedPipeInputIsWaitedForWithTheEventsHandled) {
+  TFolder f;
+  WriteTestVideo(f.dir + "in.mkv", {TTestStream{.width = 16, .height = 16, .frames = 3}});
+  ASSERT_EQ(mkfifo((f.dir + "pipe").c_str(), 0600), 0);
+  TRecordingHost host;
+  TTestCore core(host);
+  core.FPumpBudget = std::chrono::microseconds(0);
+  host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
+    o.fccHandler = "ffv1";
+    return true;
+  };
+  host.Settings.Edit1 = f.dir + "pipe";
+  host.Settings.Edit2 = f.dir + "out.avi";
+  host.Settings.TrackBar2 = 5;
+  // Whatever happens, a writer comes after a while and lets a job that
+  // blocks in the open go on (the test then fails instead of hanging).
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done) return;
+    const int fd = open((f.dir + "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  int pumps = 0;
+  host.OnPump = [&] {
+    if (++pumps == 3) core.BitBtn2Click();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  core.BitBtn2Click();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  done = true;
+  rescue.join();
+  EXPECT_EQ(core.Outcome().End, TJobEnd::Aborted);
+  EXPECT_GE(pumps, 3);
+  EXPECT_FALSE(fs::exists(f.dir + "out.avi"));
+
+  // Fed by a writer that comes after the job started.
+  host.OnPump = nullptr;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string bytes = FileBytes(f.dir + "in.mkv");
+    std::FILE* out = std::fopen((f.dir + "pipe").c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  });
+  core.BitBtn2Click();
+  writer.join();
+  EXPECT_EQ(core.Outcome().End, TJobEnd::Completed) << core.Outcome().Message;
+  EXPECT_EQ(ReadBackVideo(f.dir + "out.avi").frames.size(), 3u);
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ void TFrameReader::Stop() {
 bool TFrameReader::Produce(TReadFrame& slot) {
   slot.result = FInput.DecodeNext();
   slot.converted = false;
+  slot.seconds = -1;
   if (slot.result == TDecodeResult::Frame) {
+    slot.seconds = FInput.FrameSeconds();
     // A frame takes its number whether or not it is converted.
     if (FNumber >= FConvertFrom) slot.converted = FInput.ConvertFrame(slot.image);
     ++FNumber;

@@ -20,6 +20,7 @@
 struct TReadFrame {
   TDecodeResult result = TDecodeResult::End;
   bool converted = false;  // `image` holds the frame
+  double seconds = -1;     // the frame's time (TVideoInput::FrameSeconds)
   Bitmap24 image;
 };
 

@@ -1,6 +1,13 @@
 // The video job: stream walk, video pass, frame loop and its progress.
 #include "OrvaloVideo.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -18,6 +25,8 @@ namespace {
 
 // Stream numbers tried by the walk (0 .. kStreamBound - 1).
 constexpr int kStreamBound = 999;
+// How often a named pipe without data is looked at while the events go on.
+constexpr int kPipePollMs = 50;
 
 }  // namespace
 
@@ -29,13 +38,64 @@ TOrvaloVideo::TOrvaloVideo(IVideoHost& host) : TOrvaloJobs(host), FHost(host) {
 
 TOrvaloVideo::~TOrvaloVideo() = default;
 
+TOrvaloVideo::TPipe::~TPipe() {
+  if (Fd >= 0) ::close(Fd);
+}
+
+bool TOrvaloVideo::WaitForWriter(const std::string& name, TPipe& pipe) {
+  // Opening a named pipe for reading waits for its writer; opened without
+  // waiting, the pipe is polled while the front end's events (the Abort
+  // click among them) go on being handled.
+  pipe.Fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (pipe.Fd < 0) {
+    FailJob("Unable to open file", name + ": " + std::strerror(errno));
+    return false;
+  }
+  FHost.SetL1("Waiting for data from " + name);
+  for (;;) {
+    pollfd ready{pipe.Fd, POLLIN, 0};
+    const int got = ::poll(&ready, 1, kPipePollMs);
+    if (got > 0 || (got < 0 && errno != EINTR)) break;  // data, or the writer came and went
+    FHost.ProcessMessages();
+    if (FCancel) return false;
+  }
+  // Read from here on as a plain stream.
+  const int flags = ::fcntl(pipe.Fd, F_GETFL);
+  if (flags >= 0) ::fcntl(pipe.Fd, F_SETFL, flags & ~O_NONBLOCK);
+  return true;
+}
+
 void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
   FVideoSaved = false;
   FDecodeErrorShown = false;
   FVideoSettings = FHost.VideoSettings();
+  struct stat info {};
+  const bool found = ::stat(inputName.c_str(), &info) == 0;
+  const bool stream = found && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISDIR(info.st_mode);
+  // The sound is read through a demuxer of its own, from the start of the
+  // input: a pipe gives its data once, to the picture.
+  if (stream && FVideoSettings.Audio != TAudioMode::None) {
+    FailJob("The sound cannot be carried from " + inputName +
+            ": it is read apart from the picture, and a pipe can be read only once");
+    return;
+  }
+  // Declared before the input, so the descriptor outlives it.
+  TPipe pipe;
   TVideoInput input;
-  if (!input.Open(inputName)) {
-    FailJob("Unable to open file");
+  if (found && S_ISFIFO(info.st_mode)) {
+    if (!WaitForWriter(inputName, pipe)) return;
+    if (!input.OpenDescriptor(pipe.Fd)) {
+      FailJob("Unable to open file", inputName + ": " + input.OpenFailure());
+      return;
+    }
+  } else if (!input.Open(inputName)) {
+    FailJob("Unable to open file", inputName + ": " + input.OpenFailure());
+    return;
+  }
+  if (input.IsStillPicture()) {
+    FailJob("Unable to open file", inputName +
+                                       " is a picture in a format that Orvalo does not read; pictures are "
+                                       "BMP or JPEG files (.bmp, .jpg, .jpeg)");
     return;
   }
   try {
@@ -76,6 +136,10 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
   FFirstFrame = FCurFrame = input.FirstFrame();
   int end = FCurFrame + input.EstimatedLength();
   StartSegment(input, end);
+  FTimed =
+      FVideoSettings.SourceRate && !FVideoSettings.IsSegment() && FSourceRateNum > 0 && FSourceRateDen > 0;
+  FOutPosition = FRepeated = FDropped = 0;
+  FFirstSeconds = -1;
   FHost.SetProgressMax(end);
   if (!FramesCanBeProcessed(input)) {
     FCancel = true;
@@ -102,6 +166,7 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
   // frame's write has ended.
   FReader.reset();
   if (!FinishPendingWrite()) finished = false;
+  if (finished) ReportPlacing();
   if (finished) {
     if (!SegmentReached(end)) return true;
     // The file is finished before completion is announced, so a file that
@@ -161,13 +226,26 @@ bool TOrvaloVideo::FrameStep(const TReadFrame& frame, int end) {
     DecodeError();
     return false;
   }
+  if (FFirstSeconds < 0) FFirstSeconds = frame.seconds;
+  long long slot = 0;
+  if (FTimed) {
+    slot = TimedSlot(frame.seconds);
+    if (slot < FOutPosition) {
+      ++FDropped;  // its place is taken: frames come faster than the rate
+      return true;
+    }
+    if (FOutPosition > 0) RepeatUntil(slot);
+  }
   FDstBitmap->Draw(frame.image);
   FSrcBitmap->Draw(frame.image);
   FHost.PaintBox1Paint();
   ProcessImage(FSrcBitmap.get());
   FHost.PaintBox1Paint();
   // FDstBitmap has the frame's size, so it is the processed frame image.
-  OutputVideoFrame(*FDstBitmap);
+  if (FTimed)
+    OutputTimedFrame(*FDstBitmap, slot);
+  else
+    OutputVideoFrame(*FDstBitmap);
   ReportFrame(end, frameStart);
   FHost.ProcessMessages();
   return true;

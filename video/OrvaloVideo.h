@@ -73,6 +73,33 @@ class TOrvaloVideo : public TOrvaloJobs {
   // as WriteVideoFrame describes. False when the file refused it (the
   // output is dropped and FCancel raised).
   bool FinishPendingWrite();
+  // Writes `frame` as sample `position` of the output (from 0); as
+  // WriteVideoFrame otherwise.
+  void WriteVideoFrameAt(const Bitmap24& frame, long long position);
+
+  // ---- Frames placed by their times -------------------------------------
+  // With the source's rate the output's samples follow the input's clock,
+  // as the sound does: a frame goes to the sample its time falls on; the
+  // last frame is repeated over places that no frame reaches (a pause in
+  // the stream, frames that cannot be decoded) and a frame whose place is
+  // taken already is dropped. Off for the 25 per second output and for
+  // segments, whose frames are counted.
+  // The output place of a frame at `seconds` (negative: unknown).
+  long long TimedSlot(double seconds) const;
+  // Repeats the last written frame (FDstBitmap) up to, not including, `slot`.
+  void RepeatUntil(long long slot);
+  // Writes `frame` at `slot`, repeated over the places before it when it is
+  // the first; as OutputVideoFrame when FCancel is set.
+  void OutputTimedFrame(const Bitmap24& frame, long long slot);
+  // One message when frames were repeated or dropped, or when a counted
+  // stream's first frames could not be decoded.
+  void ReportPlacing();
+  // Gaps longer than this are taken for broken time stamps.
+  static constexpr int kMaxGapSeconds = 600;
+  bool FTimed = false;
+  long long FOutPosition = 0;  // the next output sample
+  long long FRepeated = 0, FDropped = 0;
+  double FFirstSeconds = -1;  // time of the pass's first decoded frame
 
   // The video layer's view of the host (the same object as the layers
   // below hold).
@@ -94,10 +121,21 @@ class TOrvaloVideo : public TOrvaloJobs {
   TVideoSettings FVideoSettings;
 
   // The video branch of the dispatch: "Unable to open file" when the
-  // libraries cannot open `inputName`, else ProcessVideo.
+  // libraries cannot open `inputName` or open it as a still picture, else
+  // ProcessVideo. A named pipe is waited for with the events handled; an
+  // input that can be read only once (a pipe) is refused with sound.
   void RunVideoJob(const std::string& inputName) override;
 
  private:
+  // A descriptor closed with its owner.
+  struct TPipe {
+    int Fd = -1;
+    ~TPipe();
+  };
+  // Opens the named pipe `name` and waits, pumping, until its writer has
+  // sent data (or came and went). False, with the message shown, when it
+  // cannot be opened or the wait was aborted.
+  bool WaitForWriter(const std::string& name, TPipe& pipe);
   // One video pass over stream `n`; false when its format cannot be read.
   bool VideoPass(TVideoInput& input, int n);
   // Decodes and processes frames until the stream's real end (true) or an

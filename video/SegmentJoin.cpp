@@ -16,14 +16,22 @@
 
 namespace {
 
-// One segment file as opened for the checks.
+struct TCodecParametersDeleter {
+  void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
+using TCodecParametersPtr = std::unique_ptr<AVCodecParameters, TCodecParametersDeleter>;
+
+// What the checks and the join need of one segment file. The file itself
+// is closed after it was read: a join of thousands of segments holds one
+// of them open at a time.
 struct TSegment {
   std::string Path;
   TSegmentTag Tag;
-  TInputFormatPtr Format;
+  TCodecParametersPtr Par;
+  AVRational TimeBase{0, 1};
+  AVRational Rate{0, 1};
   int Frames = 0;
   bool StartsWithKey = false;
-  const AVStream& Stream() const { return *Format->streams[0]; }
 };
 
 std::string RateText(AVRational r) { return std::to_string(r.num) + "/" + std::to_string(r.den); }
@@ -32,20 +40,34 @@ AVRational StreamRate(const AVStream& st) {
   return st.avg_frame_rate.num > 0 ? st.avg_frame_rate : av_inv_q(st.time_base);
 }
 
-// Opens `path` and reads its tag; counts its packets and looks at the first.
+// Why `path` cannot be opened, with the system's reason.
+std::string OpenFailure(const std::string& path, int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = "";
+  av_strerror(error, text, sizeof text);
+  return "Cannot open segment " + path + ": " + text;
+}
+
+// Opens `path`, reads its tag and stream, counts its packets and looks at
+// the first; closes it again.
 std::string OpenSegment(const std::string& path, TSegment& s) {
   s.Path = path;
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return "Cannot open segment " + path;
-  s.Format.reset(raw);
+  const int opened = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  if (opened < 0) return OpenFailure(path, opened);
+  const TInputFormatPtr format(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return "Cannot read segment " + path;
   if (raw->nb_streams != 1 || raw->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
     return path + " is not a segment: a segment holds one video stream and nothing else";
   const AVDictionaryEntry* comment = av_dict_get(raw->metadata, "comment", nullptr, 0);
   if (comment == nullptr || !ParseSegmentComment(comment->value, s.Tag))
     return path + " is not a segment: it has no frame range (segments are made with a frame range)";
+  const AVStream& st = *raw->streams[0];
+  s.Par.reset(avcodec_parameters_alloc());
   TPacketPtr packet(av_packet_alloc());
-  if (!packet) return "Cannot read segment " + path;
+  if (!s.Par || avcodec_parameters_copy(s.Par.get(), st.codecpar) < 0 || !packet)
+    return "Cannot read segment " + path;
+  s.TimeBase = st.time_base;
+  s.Rate = StreamRate(st);
   while (av_read_frame(raw, packet.get()) >= 0) {
     if (s.Frames++ == 0) s.StartsWithKey = packet->flags & AV_PKT_FLAG_KEY;
     av_packet_unref(packet.get());
@@ -55,7 +77,7 @@ std::string OpenSegment(const std::string& path, TSegment& s) {
 
 // Why `b` does not fit after `a` (sorted by range), or "".
 std::string Misfit(const TSegment& a, const TSegment& b) {
-  const AVCodecParameters &pa = *a.Stream().codecpar, &pb = *b.Stream().codecpar;
+  const AVCodecParameters &pa = *a.Par, &pb = *b.Par;
   const std::string both = a.Path + " and " + b.Path;
   if (pa.width != pb.width || pa.height != pb.height)
     return both + " differ in frame size: " + std::to_string(pa.width) + "x" + std::to_string(pa.height) +
@@ -63,23 +85,25 @@ std::string Misfit(const TSegment& a, const TSegment& b) {
   if (pa.codec_id != pb.codec_id || pa.codec_tag != pb.codec_tag)
     return both + " differ in compressor: " + avcodec_get_name(pa.codec_id) + " and " +
            avcodec_get_name(pb.codec_id);
-  if (av_cmp_q(StreamRate(a.Stream()), StreamRate(b.Stream())) != 0)
-    return both + " differ in frame rate: " + RateText(StreamRate(a.Stream())) + " and " +
-           RateText(StreamRate(b.Stream())) + " frames per second";
+  if (av_cmp_q(a.Rate, b.Rate) != 0)
+    return both + " differ in frame rate: " + RateText(a.Rate) + " and " + RateText(b.Rate) +
+           " frames per second";
   if (a.Tag.Settings != b.Tag.Settings)
     return both + " were made with different settings: " + a.Tag.Settings + " and " + b.Tag.Settings;
   if (pa.extradata_size != pb.extradata_size ||
       !std::equal(pa.extradata, pa.extradata + pa.extradata_size, pb.extradata))
     return both + " differ in the compressor's stream header";
-  const std::string range = std::to_string(a.Tag.Last + 1) + "-" + std::to_string(b.Tag.First - 1);
-  if (b.Tag.First > a.Tag.Last + 1) return "Frames " + range + " are missing between " + both;
+  // In 64 bits: a range may end at the largest frame number.
+  const long long afterA = static_cast<long long>(a.Tag.Last) + 1;
+  const std::string range = std::to_string(afterA) + "-" + std::to_string(b.Tag.First - 1LL);
+  if (b.Tag.First > afterA) return "Frames " + range + " are missing between " + both;
   if (b.Tag.First <= a.Tag.Last) return both + " overlap: both hold frame " + std::to_string(b.Tag.First);
   return "";
 }
 
 // Why `s` is not whole, or "".
 std::string Incomplete(const TSegment& s) {
-  const int expected = s.Tag.Last - s.Tag.First + 1;
+  const long long expected = static_cast<long long>(s.Tag.Last) - s.Tag.First + 1;
   if (s.Frames != expected)
     return s.Path + " holds " + std::to_string(s.Frames) + " frames, but its range " +
            std::to_string(s.Tag.First) + "-" + std::to_string(s.Tag.Last) + " has " +
@@ -98,30 +122,29 @@ TOutputFormatPtr MakeMuxer(const std::vector<TSegment>& segs, int* fd, TAvioPtr&
   if (!io) return nullptr;
   out->pb = io.get();
   out->flags |= AVFMT_FLAG_CUSTOM_IO;
-  const AVStream& in = segs.front().Stream();
+  const TSegment& first = segs.front();
   AVStream* st = avformat_new_stream(out.get(), nullptr);
-  if (st == nullptr || avcodec_parameters_copy(st->codecpar, in.codecpar) < 0) return nullptr;
-  st->time_base = in.time_base;
-  st->avg_frame_rate = StreamRate(in);
+  if (st == nullptr || avcodec_parameters_copy(st->codecpar, first.Par.get()) < 0) return nullptr;
+  st->time_base = first.TimeBase;
+  st->avg_frame_rate = first.Rate;
   const TSegmentTag tag{segs.front().Tag.First, segs.back().Tag.Last, segs.front().Tag.Settings};
   av_dict_set(&out->metadata, "comment", SegmentComment(tag).c_str(), 0);
   return out;
 }
 
 // Copies every packet of every segment, frame after frame.
-bool CopyPackets(std::vector<TSegment>& segs, AVFormatContext& out) {
+bool CopyPackets(const std::vector<TSegment>& segs, AVFormatContext& out) {
   TPacketPtr packet(av_packet_alloc());
   if (!packet) return false;
-  const AVRational base = segs.front().Stream().time_base;
+  const AVRational base = segs.front().TimeBase;
   const AVRational outBase = out.streams[0]->time_base;
   int64_t frame = 0;
-  for (TSegment& s : segs) {
-    // Read again from the start (the checks read it to the end).
+  for (const TSegment& s : segs) {
+    // Opened again, one segment at a time.
     AVFormatContext* raw = nullptr;
-    s.Format.reset();
     if (avformat_open_input(&raw, s.Path.c_str(), nullptr, nullptr) < 0) return false;
-    s.Format.reset(raw);
-    while (av_read_frame(s.Format.get(), packet.get()) >= 0) {
+    const TInputFormatPtr format(raw);
+    while (av_read_frame(raw, packet.get()) >= 0) {
       packet->stream_index = 0;
       packet->pts = packet->dts = av_rescale_q(frame++, base, outBase);
       packet->duration = av_rescale_q(1, base, outBase);
@@ -165,6 +188,9 @@ std::string WriteJoined(const std::string& output, std::vector<TSegment>& segs) 
 }  // namespace
 
 std::string JoinSegments(const std::string& output, const std::vector<std::string>& segments) {
+  // The failures are reported here, by file; the libraries' own log would
+  // only repeat them at length.
+  av_log_set_level(AV_LOG_QUIET);
   if (segments.empty()) return "No segments to join";
   std::vector<TSegment> segs(segments.size());
   std::error_code ec;

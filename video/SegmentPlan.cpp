@@ -5,11 +5,18 @@
 #include "VideoCodecs.h"
 #include "VideoReader.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 int KeyFrameRule() { return kKeyFrameRule; }
 
 std::string CountVideoFrames(const std::string& path, int& first, int& count) {
+  // The failure is reported here; the libraries' own log would only repeat
+  // it at length.
+  av_log_set_level(AV_LOG_QUIET);
   TVideoInput input;
-  if (!input.Open(path)) return "Unable to open file";
+  if (!input.Open(path)) return "Unable to open file\n" + path + ": " + input.OpenFailure();
   int n = 0;
   while (n < input.StreamCount() && !input.IsVideo(n)) ++n;
   if (n == input.StreamCount()) return path + " has no video stream";

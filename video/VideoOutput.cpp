@@ -1,4 +1,6 @@
 // The video job's writer steps: preparing, writing and closing the output.
+#include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "FrameWriter.h"
@@ -14,8 +16,12 @@ void TOrvaloVideo::PrepareVideoOutput() {
 bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapInfoHeader& format) {
   auto output = std::make_unique<TVideoOutput>();
   if (!output->Create(fileName, format)) {
-    // A target refused as such (a device, a read-only file) says why.
-    FailJob(output->Refusal().empty() ? "Error in AVIFileCreate!" : output->Refusal());
+    // A target refused as such (a device, a read-only file) says why; any
+    // other failure keeps the window's text, with the cause beside it.
+    if (!output->Refusal().empty())
+      FailJob(output->Refusal());
+    else
+      FailJob("Error in AVIFileCreate!", output->CreateFailure());
     return false;
   }
   TCompressOptions options;
@@ -48,12 +54,15 @@ void TOrvaloVideo::OutputVideoFrame(const Bitmap24& frame) {
 }
 
 void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
-  // The output's first frame is a key frame too (a segment may start
-  // anywhere).
-  const bool keyFrame = FCurFrame % kKeyFrameRule == 0 || FCurFrame == FFirstFrame;
   // Samples are numbered from the output's first sample: the stream's
   // first frame goes to sample 0.
-  const long long position = static_cast<long long>(FCurFrame) - FFirstFrame;
+  WriteVideoFrameAt(frame, static_cast<long long>(FCurFrame) - FFirstFrame);
+}
+
+void TOrvaloVideo::WriteVideoFrameAt(const Bitmap24& frame, long long position) {
+  // The output's first frame is a key frame too (a segment may start
+  // anywhere).
+  const bool keyFrame = (FFirstFrame + position) % kKeyFrameRule == 0 || position == 0;
   // The last frame's write ends before this one starts; when the file
   // refused it, this frame is not written either.
   if (!FinishPendingWrite()) return;
@@ -69,6 +78,60 @@ void TOrvaloVideo::WriteVideoFrame(const Bitmap24& frame) {
     FWriter->Submit(*FOutput, frame, position, keyFrame);
   } catch (const std::bad_alloc&) {
     MemoryError();
+  }
+}
+
+long long TOrvaloVideo::TimedSlot(double seconds) const {
+  if (seconds < 0) return FOutPosition;  // no time: the next place
+  const long long slot = std::llround(seconds * FSourceRateNum / FSourceRateDen);
+  // A jump further than this is a broken time stamp, not a pause: the
+  // frame takes the next place instead of a long run of repeats.
+  const long long maxGap = static_cast<long long>(kMaxGapSeconds) * FSourceRateNum / FSourceRateDen;
+  if (slot - FOutPosition > maxGap) return FOutPosition;
+  return slot;
+}
+
+void TOrvaloVideo::RepeatUntil(long long slot) {
+  // FDstBitmap still holds the last frame written: it stands in for the
+  // places that no frame of the input fills.
+  for (; FOutPosition < slot && !FCancel && FOutput; ++FOutPosition) {
+    WriteVideoFrameAt(*FDstBitmap, FOutPosition);
+    ++FRepeated;
+  }
+}
+
+void TOrvaloVideo::OutputTimedFrame(const Bitmap24& frame, long long slot) {
+  if (FCancel) {
+    OutputVideoFrame(frame);  // finishes the output
+    return;
+  }
+  // The first frame also stands in for the places before it (a stream
+  // whose first frames cannot be decoded starts late).
+  for (; FOutPosition < slot && FOutput && !FCancel; ++FOutPosition) {
+    WriteVideoFrameAt(frame, FOutPosition);
+    ++FRepeated;
+  }
+  if (FCancel || !FOutput) return;
+  WriteVideoFrameAt(frame, slot);
+  FOutPosition = slot + 1;
+}
+
+void TOrvaloVideo::ReportPlacing() {
+  if (FTimed) {
+    if (FRepeated == 0 && FDropped == 0) return;
+    FHost.ShowMessage("Frames placed by their times at " + std::to_string(FSourceRateNum) + "/" +
+                      std::to_string(FSourceRateDen) + " frames per second: " + std::to_string(FRepeated) +
+                      " repeated, " + std::to_string(FDropped) + " dropped");
+    return;
+  }
+  // Counted frames: a stream whose first frames cannot be decoded (no key
+  // frame before them) loses them; the output starts later than the input.
+  const double frame = FSourceRateNum > 0 ? double(FSourceRateDen) / FSourceRateNum : 0.04;
+  if (FFirstSeconds >= frame * 0.5 + frame) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", FFirstSeconds);
+    FHost.ShowMessage(std::string("The video's first ") + seconds +
+                      " s cannot be decoded (no key frame before them); the output starts after them");
   }
 }
 

@@ -71,6 +71,22 @@ TVideoInput::~TVideoInput() = default;
 
 bool TVideoInput::Open(const std::string& path) { return FinishOpen(nullptr, path.c_str()); }
 
+bool TVideoInput::OpenDescriptor(int fd) {
+  // libavformat's pipe protocol reads the descriptor as it is and leaves
+  // it open when the input closes.
+  return FinishOpen(nullptr, ("pipe:" + std::to_string(fd)).c_str());
+}
+
+bool TVideoInput::IsStillPicture() const {
+  if (!FFormat || FFormat->iformat == nullptr) return false;
+  // The image demuxers: "image2" for named files, "<codec>_pipe" for a
+  // picture recognised by its contents.
+  const std::string name = FFormat->iformat->name;
+  const std::string pipe = "_pipe";
+  return name == "image2" ||
+         (name.size() > pipe.size() && name.compare(name.size() - pipe.size(), pipe.size(), pipe) == 0);
+}
+
 // Reading callbacks of the custom I/O context over FMemory.
 int TVideoInput::ReadMemory(void* opaque, uint8_t* buffer, int size) {
   auto& m = *static_cast<TMemoryFile*>(opaque);
@@ -123,9 +139,21 @@ bool TVideoInput::OpenMemory(const uint8_t* data, std::size_t size) {
 // Opens `raw` (null: a context made here) on `url` and reads the stream
 // information. avformat_open_input frees `raw` when it fails.
 bool TVideoInput::FinishOpen(AVFormatContext* raw, const char* url) {
-  if (avformat_open_input(&raw, url, nullptr, nullptr) < 0) return false;
+  FOpenFailure.clear();
+  char text[AV_ERROR_MAX_STRING_SIZE] = "";
+  int got = avformat_open_input(&raw, url, nullptr, nullptr);
+  if (got < 0) {
+    av_strerror(got, text, sizeof text);
+    FOpenFailure = text;
+    return false;
+  }
   TInputFormatPtr format(raw);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) return false;
+  got = avformat_find_stream_info(format.get(), nullptr);
+  if (got < 0) {
+    av_strerror(got, text, sizeof text);
+    FOpenFailure = text;
+    return false;
+  }
   FFrame.reset(av_frame_alloc());
   FPacket.reset(av_packet_alloc());
   if (!FFrame || !FPacket) return false;
@@ -237,6 +265,16 @@ TDecodeResult TVideoInput::DecodeNext() {
     FErrorsInRow = 0;
     if (!SendNextPacket()) return TDecodeResult::Error;
   }
+}
+
+double TVideoInput::FrameSeconds() const {
+  if (!FFrameReady || FStream < 0) return -1;
+  const int64_t ts = FFrame->best_effort_timestamp;
+  if (ts == AV_NOPTS_VALUE) return -1;
+  const AVStream& st = *FFormat->streams[FStream];
+  const int64_t start = st.start_time == AV_NOPTS_VALUE ? 0 : st.start_time;
+  const double seconds = double(ts - start) * av_q2d(st.time_base);
+  return seconds < 0 ? 0 : seconds;
 }
 
 bool TVideoInput::ConvertFrame(Bitmap24& image) {

@@ -26,6 +26,15 @@ class TVideoInput {
   // Opens `path` and reads its stream information. False when libavformat
   // cannot open or probe the file; the input is then empty.
   bool Open(const std::string& path);
+  // Opens the stream read from descriptor `fd` (a pipe), which stays the
+  // caller's to close after this input is gone. Otherwise as Open.
+  bool OpenDescriptor(int fd);
+  // Why the last Open or OpenDescriptor failed, as the system or the
+  // library puts it; "" when it did not.
+  const std::string& OpenFailure() const { return FOpenFailure; }
+  // Whether the file was opened as a single still picture (PNG, GIF, TIFF,
+  // ... through the libraries' image readers) rather than a video.
+  bool IsStillPicture() const;
   // Opens a file held in memory as Open does a file on disk. `data` must
   // stay unchanged and alive as long as this input is open.
   bool OpenMemory(const uint8_t* data, std::size_t size);
@@ -64,6 +73,9 @@ class TVideoInput {
   // size differs from `image`'s. False when no frame is ready or the
   // conversion cannot be set up; `image` is left as it was.
   bool ConvertFrame(Bitmap24& image);
+  // The presentation time of the last decoded frame in seconds from the
+  // selected stream's start; negative when the frame carries no time.
+  double FrameSeconds() const;
 
  private:
   // A file in memory and the reading place in it.
@@ -91,4 +103,5 @@ class TVideoInput {
   bool FEnded = false;
   bool FFrameReady = false;
   int FErrorsInRow = 0;
+  std::string FOpenFailure;
 };

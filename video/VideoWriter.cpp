@@ -60,7 +60,14 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
   if (FFile || format.biWidth <= 0 || format.biHeight <= 0) return false;
   // No file name, or a folder's: nothing could be renamed into place.
   std::error_code ec;
-  if (fileName.empty() || fileName.back() == '/' || std::filesystem::is_directory(fileName, ec)) return false;
+  if (fileName.empty()) {
+    FCreateFailure = "No output file name";
+    return false;
+  }
+  if (fileName.back() == '/' || std::filesystem::is_directory(fileName, ec)) {
+    FCreateFailure = "Cannot write " + fileName + ": it is a folder";
+    return false;
+  }
   try {
     FFile = std::make_unique<TSafeFile>(fileName);
     FTarget = fileName;
@@ -68,9 +75,11 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
   } catch (const ESafeFileRefused& e) {
     FRefusal = e.what();
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FCreateFailure = e.what();
     return false;
   }
+  FCreateFailure = "Cannot write " + fileName + ": the AVI writer cannot be set up";
   AVFormatContext* raw = nullptr;
   if (avformat_alloc_output_context2(&raw, nullptr, "avi", fileName.c_str()) < 0) return false;
   FFormat.reset(raw);
@@ -84,7 +93,9 @@ bool TVideoOutput::Create(const std::string& fileName, const TBitmapInfoHeader& 
   if (!OpenIo()) return false;
   FFrame.reset(av_frame_alloc());
   FPacket.reset(av_packet_alloc());
-  return FFrame && FPacket;
+  if (!FFrame || !FPacket) return false;
+  FCreateFailure.clear();
+  return true;
 }
 
 // Connects the muxer to the safe file's descriptor.

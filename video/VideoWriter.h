@@ -39,6 +39,9 @@ class TVideoOutput {
   // writable, a link to nothing, a name too long), naming it; "" when it
   // did not.
   const std::string& Refusal() const { return FRefusal; }
+  // Why Create failed, naming the file or folder and the cause; "" when it
+  // did not.
+  const std::string& CreateFailure() const { return FCreateFailure; }
   // Chooses and sets up the encoder named by `options`. False when Create
   // failed or the encoder is not on this machine.
   bool MakeCompressedStream(const TCompressOptions& options);
@@ -98,4 +101,5 @@ class TVideoOutput {
   uint32_t FQuality = 0;     // the compression quality, for the stream header
   AVRational FRate{25, 1};
   std::unique_ptr<TOutputExtras> FExtras;
+  std::string FCreateFailure;
 };
