@@ -252,3 +252,9 @@ void SetUpApplication();
 // the stored outer size carries the design's frame of 8 x 34 pixels.
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 34;
+
+// The window's outer size and place from the settings file, on a screen
+// whose available area is `area`: the size limited to the area but never
+// below the minimum (752 x 525), the place moved so that the window lies
+// within the area where it fits.
+QRect WindowPlace(const TSettings& settings, const QRect& area);

@@ -1,6 +1,8 @@
 // The settings file: read once while the window is created, written once
 // when it is destroyed.
 #include <QCoreApplication>
+#include <QRect>
+#include <QScreen>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -30,9 +32,22 @@ void TForm1::LoadSettings() {
   cb2->setChecked(settings.DoGray);
   cb3->setChecked(settings.Cross);
   TrackBar2->setValue(settings.Accuratelly);
-  resize(std::max(settings.Width, kMinWindowWidth) - kFrameWidth,
-         std::max(settings.Height, kMinWindowHeight) - kFrameHeight);
-  move(settings.Left, settings.Top);
+  const QRect place = WindowPlace(settings, screen()->availableGeometry());
+  resize(place.width() - kFrameWidth, place.height() - kFrameHeight);
+  move(place.topLeft());
+}
+
+QRect WindowPlace(const TSettings& settings, const QRect& area) {
+  // The file may ask for any size (a hand-edited or foreign file): the
+  // window is kept within the screen's available area, the minimum size
+  // still holding on a smaller screen, and placed where it can be seen.
+  const int width = std::clamp(settings.Width, kMinWindowWidth, std::max(kMinWindowWidth, area.width()));
+  const int height = std::clamp(settings.Height, kMinWindowHeight, std::max(kMinWindowHeight, area.height()));
+  const int left =
+      std::clamp(settings.Left, area.left(), std::max(area.left(), area.left() + area.width() - width));
+  const int top =
+      std::clamp(settings.Top, area.top(), std::max(area.top(), area.top() + area.height() - height));
+  return QRect(left, top, width, height);
 }
 
 TSettings TForm1::CurrentSettings() const {

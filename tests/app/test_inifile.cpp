@@ -1,11 +1,15 @@
 // TIniFile against real files: the profile reading rules, write-back that
 // keeps what it does not know, hostile files and failed writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 
 #include "IniFile.h"
 #include "ShellTestFiles.h"
@@ -235,6 +239,35 @@ TEST(IniFile, TooLongFileIsNeitherReadNorReplaced) {
   ini.WriteInteger("Conf", "Priority", 1);
   EXPECT_THROW(ini.UpdateFile(), EIniFileException);
   EXPECT_EQ(ReadWholeFile(path).size(), text.size());
+}
+
+// A named pipe in the settings file's place is not waited on: it reads as
+// empty at once and is never replaced.
+TEST(IniFile, NamedPipeReadsAsEmptyWithoutWaitingAndIsNotReplaced) {
+  TTempFolder folder;
+  const std::string path = folder / "Orvalo.ini";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  // A reader that blocks in the open is let go by a writer after a while,
+  // so the test fails instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done) return;
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  TIniFile ini(path);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  done = true;
+  rescue.join();
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_EQ(ini.ReadInteger("Conf", "Priority", 2), 2);
+  ini.WriteInteger("Conf", "Priority", 1);
+  EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(IniFile, FailedWriteNamesTheFileAndLeavesNoTrace) {

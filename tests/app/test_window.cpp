@@ -32,6 +32,8 @@ class TestWindow : public QObject {
   void SettingsFileCases();
   void SettingsComeBackAtTheNextStart();
   void UnwritableSettingsFileIsReported();
+  void WindowPlaceKeepsTheWindowOnTheScreen();
+  void HugeSettingsGiveAWindowOnTheScreen();
   void AnchorsAfterResize();
   void EnterStartsAJobEscapeCloses();
   void AltCCloses();
@@ -171,6 +173,45 @@ void TestWindow::SettingsComeBackAtTheNextStart() {
   QCOMPARE(form.Label5->text(), QStringLiteral("Poor Q"));
   QCOMPARE(form.size(), QSize(800, 600));
   QCOMPARE(form.pos(), QPoint(33, 44));
+}
+
+void TestWindow::WindowPlaceKeepsTheWindowOnTheScreen() {
+  const QRect screen(0, 0, 1280, 800), panel(0, 30, 1280, 770), small(100, 0, 640, 480);
+  const struct {
+    int width, height, left, top;
+    QRect area, place;
+  } cases[] = {
+      {712, 523, 10, 10, screen, QRect(10, 10, 752, 525)},           // the defaults: the minimum
+      {1000, 700, 100, 50, screen, QRect(100, 50, 1000, 700)},       // fits as it is
+      {99999, 99999, 10, 10, screen, QRect(0, 0, 1280, 800)},        // the whole area at most
+      {99999, 99999, 10, 10, panel, QRect(0, 30, 1280, 770)},        // the available area
+      {1000, 700, 50000, -40000, screen, QRect(280, 0, 1000, 700)},  // moved onto the screen
+      {1000, 700, -500, 900, screen, QRect(0, 100, 1000, 700)},
+      {900, 700, 500, 500, small, QRect(100, 0, 752, 525)},  // the minimum on a small screen
+  };
+  for (const auto& c : cases) {
+    TSettings settings;
+    settings.Width = c.width;
+    settings.Height = c.height;
+    settings.Left = c.left;
+    settings.Top = c.top;
+    QCOMPARE(WindowPlace(settings, c.area), c.place);
+  }
+}
+
+// Width=99999 from the file: a window of the screen's available size at
+// most, not one of 32767 x 32767, and that size written back.
+void TestWindow::HugeSettingsGiveAWindowOnTheScreen() {
+  TWindowFixture fixture;
+  fixture.WriteIni("[Window]\nWidth=99999\nHeight=99999\nLeft=99999\nTop=-99999\n");
+  TForm1& form = fixture.Open();
+  const QRect area = form.screen()->availableGeometry();
+  const QSize outer = form.size() + QSize(kFrameWidth, kFrameHeight);
+  QCOMPARE(outer, QSize(std::max(area.width(), kMinWindowWidth), std::max(area.height(), kMinWindowHeight)));
+  QVERIFY(area.contains(form.pos()));
+  fixture.Close();
+  const QList<QByteArray> lines = fixture.ReadIni().split('\n');
+  QVERIFY2(lines.contains("Width=" + QByteArray::number(outer.width())), fixture.ReadIni().constData());
 }
 
 void TestWindow::UnwritableSettingsFileIsReported() {
