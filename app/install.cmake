@@ -27,19 +27,28 @@ add_custom_command(
   DEPENDS orvalo_make_icons
   COMMENT "Drawing the program's icons")
 
-# The manual page, from orvalo-cli --help.
+# The manual pages, gzip-compressed as man finds them: orvalo-cli's from
+# its own --help text, the window's from a short page of its own.
 set(ORVALO_MAN_PAGE ${ORVALO_DESKTOP_DIR}/orvalo-cli.1)
 add_custom_command(
-  OUTPUT ${ORVALO_MAN_PAGE}
+  OUTPUT ${ORVALO_MAN_PAGE}.gz
   COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:orvalo-cli> -DOUT=${ORVALO_MAN_PAGE}
           -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR}/orvalo -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+  COMMAND gzip -9nf ${ORVALO_MAN_PAGE}
   DEPENDS orvalo-cli ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
   COMMENT "Writing the manual page of orvalo-cli")
+set(ORVALO_WINDOW_MAN_PAGE ${ORVALO_DESKTOP_DIR}/orvalo.1)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/orvalo.1.in ${ORVALO_WINDOW_MAN_PAGE} @ONLY)
+add_custom_command(
+  OUTPUT ${ORVALO_WINDOW_MAN_PAGE}.gz
+  COMMAND gzip -9nkf ${ORVALO_WINDOW_MAN_PAGE}
+  DEPENDS ${ORVALO_WINDOW_MAN_PAGE})
 
-add_custom_target(orvalo_desktop_files ALL DEPENDS ${ORVALO_ICON_FILES} ${ORVALO_MAN_PAGE})
+add_custom_target(orvalo_desktop_files ALL DEPENDS ${ORVALO_ICON_FILES} ${ORVALO_MAN_PAGE}.gz
+                                                   ${ORVALO_WINDOW_MAN_PAGE}.gz)
 
 install(FILES ${ORVALO_DESKTOP_DIR}/${ORVALO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORVALO_DESKTOP_DIR}/${ORVALO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${ORVALO_DESKTOP_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${ORVALO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ORVALO_MAN_PAGE}.gz ${ORVALO_WINDOW_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

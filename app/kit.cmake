@@ -39,5 +39,12 @@ target_include_directories(orvalo_appkit
   PRIVATE ${ORVALO_APPKIT_GENERATED})
 target_compile_definitions(orvalo_appkit PUBLIC ORVALO_APP_ID="${ORVALO_APP_ID}")
 target_link_libraries(orvalo_appkit PUBLIC orvalo_options Qt6::Widgets Qt6::DBus)
+if(ORVALO_PCH)
+  # The Qt headers most of the window's files include; the window's other
+  # targets reuse this one (ORVALO_PCH in the top-level CMakeLists.txt).
+  target_precompile_headers(orvalo_appkit PRIVATE
+    <QApplication> <QDialog> <QImage> <QLabel> <QMainWindow> <QMenu> <QMessageBox> <QPainter>
+    <QPixmap> <QPushButton> <QScreen> <QString> <QSystemTrayIcon> <QTimer> <QWidget>)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)

@@ -66,6 +66,8 @@ PACKAGES_bench=(
   time
   # Profiles of whole runs (perf record -e cpu-clock; docs/performance.md).
   linux-perf
+  # scripts/fresh-machine.sh: set-up timed in a fresh Debian root.
+  debootstrap
 )
 
 PACKAGES_package=(
@@ -114,7 +116,8 @@ export DEBIAN_FRONTEND=noninteractive
 {
   echo "== $(date -u '+%F %T') apt-get install ${missing[*]}"
   $SUDO apt-get update -q -o DPkg::Lock::Timeout=600 &&
-    $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+    $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" &&
+    echo "== $(date -u '+%F %T') installed"
 } >>"$log" 2>&1 || {
   status=$?
   tail -n 20 "$log" >&2

@@ -31,8 +31,10 @@ elapsed() {
 bash scripts/install-deps.sh --log "$log" build
 echo "Building…"
 {
+  echo "== $(date -u '+%F %T') building"
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVALO_BUILD_TESTS=OFF -DORVALO_BUILD_BENCH=OFF &&
-    cmake --build build -j"$(nproc)" --target orvalo orvalo-cli
+    cmake --build build -j"$(nproc)" --target orvalo orvalo-cli &&
+    echo "== $(date -u '+%F %T') built"
 } >>"$log" 2>&1 || failed "Building"
 
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/bin/orvalo ]; then

@@ -39,6 +39,16 @@ add_test(NAME test_install_masks
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/test_install.sh ${CMAKE_BINARY_DIR} ${ORVALO_APP_ID} --run)
 set_tests_properties(test_install test_install_masks PROPERTIES TIMEOUT 300)
 
+# The Debian package, where dpkg is: scripts/package.sh makes it from a
+# Release build of its own (in package/ of this build folder), and the
+# test unpacks it and runs its orvalo-cli against this build's.
+find_program(ORVALO_DPKG_DEB dpkg-deb)
+if(ORVALO_DPKG_DEB)
+  add_test(NAME test_package
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/test_package.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${ORVALO_APP_ID})
+  set_tests_properties(test_package PROPERTIES TIMEOUT 1800 PROCESSORS 2)
+endif()
+
 # Screenshots of the splash over the window and of the About box, for the
 # documentation: run by hand (scripts/screenshots.sh), not by ctest.
 add_executable(orvalo_screenshots ${CMAKE_CURRENT_LIST_DIR}/screenshots.cpp)

@@ -85,16 +85,25 @@ for size in 16 24 32 48 64 128 256; do
   [ "$(echo "$header" | cut -c33-48)" = "$expected" ] || fail "icon ${size}x${size} has another size"
 done
 
-page="$prefix/share/man/man1/orvalo-cli.1"
-need share/man/man1/orvalo-cli.1
-if [ -e "$page" ]; then
-  grep -q -- '--list-codecs' "$page" || grep -q -- '\\-\\-list\\-codecs' "$page" || fail "the manual page lacks the options"
+# The manual pages, gzip-compressed: orvalo-cli's lists its options.
+for program in orvalo-cli orvalo; do
+  page="$prefix/share/man/man1/$program.1.gz"
+  need "share/man/man1/$program.1.gz"
+  [ -e "$page" ] || continue
+  text=$(gzip -dc "$page") || fail "$program.1.gz is not gzip-compressed"
+  echo "$text" | grep -q '^\.TH ORVALO' || fail "$program.1.gz has no title line"
   if command -v groff >/dev/null 2>&1; then
-    warnings=$(groff -man -ww -z "$page" 2>&1)
-    [ -z "$warnings" ] || fail "groff: $warnings"
+    warnings=$(echo "$text" | groff -man -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "groff on $program.1.gz: $warnings"
   fi
+done
+if [ -e "$prefix/share/man/man1/orvalo-cli.1.gz" ]; then
+  gzip -dc "$prefix/share/man/man1/orvalo-cli.1.gz" | grep -q -- '\\-\\-list\\-codecs' ||
+    fail "the manual page of orvalo-cli lacks the options"
 fi
-need share/doc/Orvalo/README.md
+for doc in README.md copyright changelog.gz; do
+  need "share/doc/orvalo/$doc"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "test_install: $failures failure(s); the tree:" >&2
