@@ -46,7 +46,10 @@ unmount_all() {
 work=""
 cleanup() {
   unmount_all
-  if [ -n "$work" ] && [ -z "${FRESH_KEEP:-}" ]; then rm -rf "$work"; fi
+  # Never removed while anything is still mounted inside (/dev above all).
+  if [ -n "$work" ] && [ -z "${FRESH_KEEP:-}" ] && ! grep -q " $work/" /proc/mounts; then
+    rm -rf --one-file-system "$work"
+  fi
 }
 trap cleanup EXIT
 
@@ -88,14 +91,15 @@ mount_into "$work"
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 if [ "$mode" = run ]; then
-  mkdir -p "$work/mnt/repo"
-  mount --bind -o ro "$arg" "$work/mnt/repo" && mounted=("$work/mnt/repo" "${mounted[@]}")
+  # The repository as a remote would serve it: a bare copy of its
+  # committed history (a work tree's .git may point outside the root).
+  git clone -q --bare "$arg" "$work/mnt/repo.git"
   echo "Fresh root $work; $(nproc) cores; load before: $(load)"
   # The clock runs from the clone to the processed sample; bash's time
   # gives the processor time of everything run.
   chroot "$work" bash -c 'cd /root && git config --global --add safe.directory "*" &&
     TIMEFORMAT="clone + run.sh: %0R s wall, %0U s user, %0S s system" &&
-    time { git clone -q /mnt/repo orvalo && cd orvalo && bash scripts/run.sh; }'
+    time { git clone -q /mnt/repo.git orvalo && cd orvalo && bash scripts/run.sh; }'
   echo "Load after: $(load)"
   grep '^== ' "$work/root/orvalo/build/setup.log" || true
 else
@@ -112,7 +116,8 @@ else
     command -v orvalo orvalo-cli
     /usr/bin/orvalo-cli --color --level 4 /usr/share/orvalo/sample.jpg /tmp/out.jpg
     test -s /tmp/out.jpg
-    QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/orvalo >/tmp/window.log 2>&1; status=\$?
+    status=0
+    QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/orvalo >/tmp/window.log 2>&1 || status=\$?
     # The window stays open until closed: killed by timeout (124) it started.
     if [ \$status -eq 124 ]; then echo 'orvalo: the window opened (offscreen, closed after 5 s)';
     else echo \"orvalo: exit \$status\"; cat /tmp/window.log; exit 1; fi
@@ -123,6 +128,10 @@ else
       if [ -d \"\$f\" ] && [ -z \"\$(dpkg -S \"\$f\" 2>/dev/null)\" ]; then echo \"folder left: \$f\"; left=\$((left + 1)); fi
     done </tmp/files
     dpkg-query -W -f='\${Status}\n' orvalo 2>/dev/null || true
+    # Nor anything else of its name (a settings file, say) outside /root and /tmp.
+    for f in \$(find / -xdev \( -path /root -o -path /tmp -o -path /proc \) -prune -o -iname '*orvalo*' -print); do
+      echo \"left behind: \$f\"; left=\$((left + 1))
+    done
     echo \"apt remove orvalo: \$left files or folders of its \$(wc -l </tmp/files) paths left\"
     [ \$left -eq 0 ]"
 fi

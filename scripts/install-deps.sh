@@ -108,7 +108,9 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 what=$(IFS=,; echo "${names[*]}" | sed 's/,/, /g')
-echo "Installing ${#missing[@]} packages ($what)…"
+noun=packages
+[ ${#missing[@]} -eq 1 ] && noun=package
+echo "Installing ${#missing[@]} $noun ($what)…"
 mkdir -p "$(dirname "$log")"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
