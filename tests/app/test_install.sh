@@ -91,9 +91,9 @@ for program in orvalo-cli orvalo; do
   need "share/man/man1/$program.1.gz"
   [ -e "$page" ] || continue
   text=$(gzip -dc "$page") || fail "$program.1.gz is not gzip-compressed"
-  echo "$text" | grep -q '^\.TH ORVALO' || fail "$program.1.gz has no title line"
+  printf '%s\n' "$text" | grep -q '^\.TH ORVALO' || fail "$program.1.gz has no title line"
   if command -v groff >/dev/null 2>&1; then
-    warnings=$(echo "$text" | groff -man -ww -z 2>&1)
+    warnings=$(printf '%s\n' "$text" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "groff on $program.1.gz: $warnings"
   fi
 done
