@@ -1,7 +1,10 @@
 #pragma once
 // An allocator of 64-byte aligned blocks, so that the strips and planes of
 // the tile walk start on a cache line.
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -9,8 +12,15 @@
 
 // Asks the kernel to back the 2 MiB aligned part of [p, p + bytes) with
 // huge pages: a large buffer then costs a few hundred page faults instead
-// of thousands. Only advice; harmless where it is not followed.
-void AdviseHugePages(void* p, std::size_t bytes);
+// of thousands. Only advice; harmless where it is not followed. Inline, so
+// that whatever uses the allocator (a fuzz target built from a few sources
+// among them) needs no other object of the engine.
+inline void AdviseHugePages(void* p, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Blocks of this size and more are aligned for, and advised to, huge pages
 // (a page fault can cost microseconds, in a virtual machine more).
