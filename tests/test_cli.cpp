@@ -87,29 +87,10 @@ TEST_F(Cli, FailuresAndRefusalsExitWithOne) {
 // it has, and the tool says it was interrupted.
 TEST_F(Cli, InterruptAbortsTheJobAndKeepsThePartialResult) {
   WriteBmpFile(TestPicture(600, 600), dir + "in.bmp");
-  const std::string cli = ORVALO_CLI, in = dir + "in.bmp", out = dir + "out.bmp";
-  char* argv[] = {const_cast<char*>(cli.c_str()),
-                  const_cast<char*>("--level"),
-                  const_cast<char*>("0"),
-                  const_cast<char*>("--quiet"),
-                  const_cast<char*>(in.c_str()),
-                  const_cast<char*>(out.c_str()),
-                  nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv, environ), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  kill(pid, SIGINT);
-  int raw = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (waitpid(pid, &raw, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
-      kill(pid, SIGKILL);
-      FAIL() << "orvalo-cli did not stop on Ctrl-C";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const TInterrupted r = InterruptCli({"--level", "0", "--quiet", dir + "in.bmp", dir + "out.bmp"});
+  ASSERT_TRUE(r.Stopped) << r.Why;
+  EXPECT_EQ(r.Status, 130);
+  const std::string out = dir + "out.bmp";
   const Bitmap24 partial = ReadBmpFile(out);
   EXPECT_EQ(partial.Width(), 600);
   EXPECT_EQ(partial.Height(), 600);

@@ -153,21 +153,10 @@ TEST_F(CliBatch, CtrlCEndsTheCurrentFileAndStopsTheBatch) {
   for (const char* name : {"one.avi", "two.avi"})
     WriteTestVideo(dir + name, {TTestStream{.width = 160, .height = 128, .frames = 200}});
   const std::string one = dir + "one.avi", two = dir + "two.avi", out = dir + "out";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen((dir + "err.txt").c_str(), "w", stderr);
-    execl(ORVALO_CLI, ORVALO_CLI, "--level", "0", "--codec", "ffv1", one.c_str(), two.c_str(), "--out-dir",
-          out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  kill(pid, SIGINT);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const TInterrupted r =
+      InterruptCli({"--level", "0", "--codec", "ffv1", one, two, "--out-dir", out}, dir + "err.txt", "frame");
+  ASSERT_TRUE(r.Stopped) << r.Why;
+  EXPECT_EQ(r.Status, 130);
   EXPECT_LT(ReadBackVideo(out + "/Orvalo_one.avi").frames.size(), 200u);
   EXPECT_FALSE(fs::exists(out + "/Orvalo_two.avi"));
   const std::string err = FileBytes(dir + "err.txt");

@@ -68,21 +68,10 @@ TEST_F(VideoCli, InputsWithoutVideoExitWithOne) {
 TEST_F(VideoCli, CtrlCLeavesAValidPartialVideoAndExitsWith130) {
   WriteTestVideo(dir + "in.avi", {TTestStream{.width = 160, .height = 128, .frames = 200}});
   const std::string input = dir + "in.avi", output = dir + "out.avi";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execl(ORVALO_CLI, ORVALO_CLI, "--level", "0", "--codec", "ffv1", input.c_str(), output.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  kill(pid, SIGINT);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const TInterrupted r =
+      InterruptCli({"--level", "0", "--codec", "ffv1", input, output}, "/dev/null", "frame");
+  ASSERT_TRUE(r.Stopped) << r.Why;
+  EXPECT_EQ(r.Status, 130);
   const TReadBack out = ReadBackVideo(output);
   EXPECT_EQ(out.streams, 1);
   EXPECT_LT(out.frames.size(), 200u);
