@@ -303,21 +303,10 @@ TEST(ProcessImage, AbortStopsTheWalkAndFreesThePlanes) {
 
 // The engine against the straightforward path, byte for byte, across tile
 // sides, gray and colour, with and without Cross Frames at every level.
-struct GridCase {
-  int w, h;
-  bool gray, cross;
-  int level;
-};
-
-void PrintTo(const GridCase& c, std::ostream* os) {
-  *os << c.w << "x" << c.h << (c.gray ? " gray" : " colour")
-      << (c.cross ? " level " + std::to_string(c.level) : std::string(" abutting"));
-}
-
-class AgainstTileByTile : public ::testing::TestWithParam<GridCase> {};
+class AgainstTileByTile : public ::testing::TestWithParam<TGridCase> {};
 
 TEST_P(AgainstTileByTile, SameBytes) {
-  const GridCase c = GetParam();
+  const TGridCase c = GetParam();
   Engine e;
   e.host.FRecord = false;
   e.host.Settings.cb2 = c.gray;
@@ -330,8 +319,8 @@ TEST_P(AgainstTileByTile, SameBytes) {
   EXPECT_EQ(e.core.FChannel, c.gray ? -1 : 2);
 }
 
-std::vector<GridCase> Grid() {
-  std::vector<GridCase> cases;
+std::vector<TGridCase> Grid() {
+  std::vector<TGridCase> cases;
   const std::pair<int, int> sizes[] = {{9, 8}, {20, 17}, {40, 33}, {70, 64}, {131, 128}, {300, 260}};
   for (const auto& [w, h] : sizes)
     for (const bool gray : {true, false}) {
@@ -345,10 +334,7 @@ std::vector<GridCase> Grid() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, AgainstTileByTile, ::testing::ValuesIn(Grid()), [](const auto& info) {
-  const GridCase& c = info.param;
-  return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +
-         (c.cross ? "_level" + std::to_string(c.level) : "_abutting");
-});
+INSTANTIATE_TEST_SUITE_P(Grid, AgainstTileByTile, ::testing::ValuesIn(Grid()),
+                         [](const auto& info) { return GridCaseName(info.param); });
 
 }  // namespace

@@ -27,22 +27,11 @@ Bitmap24 RunEngine(const Bitmap24& picture, bool gray, bool cross, int level, in
   return core.Process(picture);
 }
 
-struct SpeedCase {
-  int w, h;
-  bool gray, cross;
-  int level;
-};
-
-void PrintTo(const SpeedCase& c, std::ostream* os) {
-  *os << c.w << "x" << c.h << (c.gray ? " gray" : " colour")
-      << (c.cross ? " level " + std::to_string(c.level) : std::string(" abutting"));
-}
-
-class FastAgainstTileByTile : public ::testing::TestWithParam<SpeedCase> {};
+class FastAgainstTileByTile : public ::testing::TestWithParam<TGridCase> {};
 
 // One tile-by-tile run per case, every thread count against it.
 TEST_P(FastAgainstTileByTile, SameBytesForEveryThreadCount) {
-  const SpeedCase c = GetParam();
+  const TGridCase c = GetParam();
   const Bitmap24 picture = TestPicture(c.w, c.h, c.w * 7 + c.h + c.level);
   const Bitmap24 reference = ByTiles(picture, 4, {c.gray, c.cross, c.level});
   for (const int threads : {1, 2, 3, 8})
@@ -50,8 +39,8 @@ TEST_P(FastAgainstTileByTile, SameBytesForEveryThreadCount) {
         << threads << " threads";
 }
 
-std::vector<SpeedCase> Cases() {
-  std::vector<SpeedCase> cases;
+std::vector<TGridCase> Cases() {
+  std::vector<TGridCase> cases;
   // Tile sides 4, 8, 16, 32, 64, 128 at every level; widths that are not
   // a multiple of the strip, and heights that move the last tile row back.
   const std::pair<int, int> small[] = {{13, 9}, {23, 19}, {45, 37}, {77, 70}, {133, 131}, {263, 258}};
@@ -74,11 +63,8 @@ std::vector<SpeedCase> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, FastAgainstTileByTile, ::testing::ValuesIn(Cases()), [](const auto& info) {
-  const SpeedCase& c = info.param;
-  return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +
-         (c.cross ? "_level" + std::to_string(c.level) : "_abutting");
-});
+INSTANTIATE_TEST_SUITE_P(Grid, FastAgainstTileByTile, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return GridCaseName(info.param); });
 
 // Each instruction set's kernels give the same bytes: whole images and the
 // tile transform itself.

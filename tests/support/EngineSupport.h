@@ -77,3 +77,22 @@ void PrintTo(const Bitmap24& b, std::ostream* os);
 // "" when equal, else the first difference ("size 9x8 vs 9x9", or
 // "pixel (3, 1) byte 2 (red): 1c vs 1d").
 std::string FirstDifference(const Bitmap24& a, const Bitmap24& b);
+
+// One case of the grids that hold the engine against the tile-by-tile
+// form: a picture's size and its settings.
+struct TGridCase {
+  int w, h;
+  bool gray, cross;
+  int level;
+};
+
+inline void PrintTo(const TGridCase& c, std::ostream* os) {
+  *os << c.w << "x" << c.h << (c.gray ? " gray" : " colour")
+      << (c.cross ? " level " + std::to_string(c.level) : std::string(" abutting"));
+}
+
+// The case's test name: "40x33_gray_level2", "9x8_colour_abutting".
+inline std::string GridCaseName(const TGridCase& c) {
+  return std::to_string(c.w) + "x" + std::to_string(c.h) + (c.gray ? "_gray" : "_colour") +
+         (c.cross ? "_level" + std::to_string(c.level) : "_abutting");
+}
