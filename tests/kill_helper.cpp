@@ -26,13 +26,8 @@ namespace {
 int RunJob(const std::string& input, const std::string& output) {
   TRecordingHost host;
   host.FRecord = false;
-  host.Settings.Edit1 = input;
-  host.Settings.Edit2 = output;
+  host.SetVideoJob(input, output);
   host.Settings.cb2 = false;  // colour
-  host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
-    o.fccHandler = "ffv1";
-    return true;
-  };
   TTestCore core(host);
   core.BitBtn2Click();
   if (core.Outcome().End == TJobEnd::Completed) return 0;

@@ -25,12 +25,7 @@ struct VideoJob {
   VideoJob() { core.FPumpBudget = std::chrono::microseconds(0); }
   ~VideoJob() { fs::remove_all(dir); }
   // Answers the compressor choice with `codec` (empty: the starting values).
-  void UseCodec(const std::string& codec) {
-    host.OnChooseCompressor = [codec](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
-      if (!codec.empty()) o.fccHandler = codec;
-      return true;
-    };
-  }
+  void UseCodec(const std::string& codec) { host.UseCodec(codec); }
   void Run(const std::string& input, const std::string& output) {
     host.Settings.Edit1 = input;
     host.Settings.Edit2 = output;

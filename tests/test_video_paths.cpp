@@ -145,12 +145,7 @@ TEST(VideoJob, FramesOfAnotherSizeAreScaledToTheFirstSize) {
   TRecordingHost host;
   TTestCore core(host);
   core.FPumpBudget = std::chrono::microseconds(0);
-  host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
-    o.fccHandler = "ffv1";
-    return true;
-  };
-  host.Settings.Edit1 = f.dir + "in.avi";
-  host.Settings.Edit2 = f.dir + "out.avi";
+  host.SetVideoJob(f.dir + "in.avi", f.dir + "out.avi");
   core.BitBtn2Click();
   EXPECT_TRUE(host.Messages.empty());
   EXPECT_EQ(core.Outcome().End, TJobEnd::Completed);
@@ -178,12 +173,7 @@ TEST(VideoJob, AFullDiskLeavesTheOldFileAndNothingElse) {
           TSafeFile::ForceNamedTemporaries(named);
           TRecordingHost host;
           TTestCore core(host);
-          host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
-            o.fccHandler = "ffv1";
-            return true;
-          };
-          host.Settings.Edit1 = f.dir + "in.avi";
-          host.Settings.Edit2 = f.dir + "out.avi";
+          host.SetVideoJob(f.dir + "in.avi", f.dir + "out.avi");
           core.BitBtn2Click();
           if (host.Messages.size() != 1) return 1;
           if (host.Messages[0].rfind("Cannot write " + f.dir + "out.avi: ", 0) != 0) return 2;
@@ -206,12 +196,7 @@ TEST(VideoJob, ANamedPipeInputIsWaitedForWithTheEventsHandled) {
   TRecordingHost host;
   TTestCore core(host);
   core.FPumpBudget = std::chrono::microseconds(0);
-  host.OnChooseCompressor = [](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
-    o.fccHandler = "ffv1";
-    return true;
-  };
-  host.Settings.Edit1 = f.dir + "pipe";
-  host.Settings.Edit2 = f.dir + "out.avi";
+  host.SetVideoJob(f.dir + "pipe", f.dir + "out.avi");
   host.Settings.TrackBar2 = 5;
   // Whatever happens, a writer comes after a while and lets a job that
   // blocks in the open go on (the test then fails instead of hanging).

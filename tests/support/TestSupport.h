@@ -62,6 +62,21 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
   bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
   void FrameProgress(int done, int frames, double secondsLeft) override;
   TVideoSettings VideoSettings() override { return Video; }
+
+  // Answers the compression choice with `codec` (empty: the starting
+  // values).
+  void UseCodec(const std::string& codec) {
+    OnChooseCompressor = [codec](TCompressOptions& o, const std::vector<TCompressorInfo>&) {
+      if (!codec.empty()) o.fccHandler = codec;
+      return true;
+    };
+  }
+  // A video job from `input` to `output`, written with `codec`.
+  void SetVideoJob(const std::string& input, const std::string& output, const std::string& codec = "ffv1") {
+    Settings.Edit1 = input;
+    Settings.Edit2 = output;
+    UseCodec(codec);
+  }
 };
 
 // The core with its internals opened for tests.
