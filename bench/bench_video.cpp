@@ -26,34 +26,25 @@
 #include "TimeText.h"
 #include "VideoReader.h"
 #include "VideoWriter.h"
+#include "WindowlessHost.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // A host that shows nothing and counts the messages.
-class TQuietVideoHost : public IVideoHost {
+class TQuietVideoHost : public TWindowlessHost {
  public:
   TJobSettings Settings;
   int Messages = 0;
   void ProcessMessages() override {}
   void ShowMessage(const std::string&) override { ++Messages; }
-  void Terminate() override {}
-  void PaintBox1Paint() override {}
   void SetL1(const std::string&) override {}
   TJobSettings JobSettings() override { return Settings; }
   std::string MaskFolder() override { return DefaultMaskFolder(); }
   double Now() override { return DateTimeNow(); }
   std::string TimeToStr(double dateTime) override { return FormatTimeOfDay(dateTime); }
-  void SetLabel1(const std::string&) override {}
-  void SetStatusPanel(int, const std::string&) override {}
   void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
-  void SetBitBtn2Caption(const std::string&) override {}
-  void SetTrayHint(const std::string&) override {}
-  void SetTrayAnimate(bool) override {}
-  void ShowBalloon(const std::string&, const std::string&, int) override {}
-  void SetInputsEnabled(bool) override {}
 };
 
 double Seconds(Clock::time_point since) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "JsonProgress.h"
-#include "VideoHost.h"
+#include "WindowlessHost.h"
 
 // The compressor choice given on the command line; unset values (empty,
 // negative) keep the writer's starting options.
@@ -20,7 +20,9 @@ struct TVideoChoice {
   int BitrateKbps = -1;
 };
 
-class TConsoleHost : public IVideoHost {
+// The window's progress places have no console counterpart (they are
+// TWindowlessHost's no-ops): the bars below show the numbers instead.
+class TConsoleHost : public TWindowlessHost {
  public:
   // `settings` and `maskFolder` (with a trailing '/') are the job's.
   TConsoleHost(bool quiet, const TJobSettings& settings, const std::string& maskFolder);
@@ -31,9 +33,6 @@ class TConsoleHost : public IVideoHost {
   void ProcessMessages() override;
   // "orvalo-cli: <text>" on stderr, the text on one line.
   void ShowMessage(const std::string& text) override;
-  // The job ends anyway when the engine asks the program to end.
-  void Terminate() override {}
-  void PaintBox1Paint() override {}
   // Reaches the JSON lines only.
   void SetL1(const std::string& text) override;
   TJobSettings JobSettings() override { return FSettings; }
@@ -49,16 +48,6 @@ class TConsoleHost : public IVideoHost {
 
   double Now() override;
   std::string TimeToStr(double dateTime) override;
-  // The window's progress places have no console counterpart: the bars
-  // below show the numbers instead.
-  void SetLabel1(const std::string&) override {}
-  void SetStatusPanel(int, const std::string&) override {}
-  void SetProgressPosition(int) override {}
-  void SetBitBtn2Caption(const std::string&) override {}
-  void SetTrayHint(const std::string&) override {}
-  void SetTrayAnimate(bool) override {}
-  void ShowBalloon(const std::string&, const std::string&, int) override {}
-  void SetInputsEnabled(bool) override {}
   // Applies VideoChoice to `options`; never cancels, never pumps.
   bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
   // The video job's frame bar: the maximum switches the bar to frames.
