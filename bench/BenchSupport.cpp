@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "EyeMasks.h"
+
 Bitmap24 BenchPicture(int width, int height, unsigned seed) {
   Bitmap24 b(width, height);
   uint32_t state = seed * 2246822519u + 3;
@@ -18,23 +20,12 @@ Bitmap24 BenchPicture(int width, int height, unsigned seed) {
   return b;
 }
 
-Bitmap24 BenchMask() {
-  const int w = 97, h = 89;
-  Bitmap24 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double dx = (x - w / 2.0) / w, dy = (y - h / 2.0) / h;
-      const double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
-      const bool petal = r < 0.25 + 0.18 * std::cos(6 * a);
-      const uint8_t v = petal ? 255 : uint8_t(40 * r);
-      b.SetPixel(x, y, v | (uint32_t(v) << 8) | (uint32_t(v) << 16));
-    }
-  return b;
-}
+// The eye type whose bundled mask the benchmarks use: the flower.
+constexpr int kBenchEye = 6;
 
 TBenchEngine::TBenchEngine()
     : TEyeEngine(FQuietHost, [](const std::string&, Bitmap24& out) {
-        out = BenchMask();
+        out = DrawEyeMask(kBenchEye);
         return true;
       }) {}
 

@@ -1,6 +1,6 @@
 #pragma once
-// Pictures, eye masks and a whole-image run for the benchmarks; every
-// picture is made here in code.
+// Pictures and a whole-image run for the benchmarks; every picture is made
+// here in code, the eye mask is the build's flower (data/EyeMasks).
 #include <chrono>
 #include <string>
 
@@ -10,8 +10,6 @@
 
 // A deterministic picture: gradients, rings and a little noise.
 Bitmap24 BenchPicture(int width, int height, unsigned seed = 7);
-// The eye mask of the benchmarks: a flower of six petals, 97 x 89 pixels.
-Bitmap24 BenchMask();
 
 struct TBenchJob {
   int width = 640, height = 480;
@@ -33,7 +31,7 @@ class TQuietHost : public IOrvaloHost {
   std::string MaskFolder() override { return ""; }
 };
 
-// An engine whose eye picture is BenchMask(), with a host that keeps
+// An engine whose eye picture is the bundled flower, with a host that keeps
 // nothing and pumps nothing.
 class TBenchEngine : public TEyeEngine {
  public:
