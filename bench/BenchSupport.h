@@ -1,15 +1,13 @@
 #pragma once
-// Pictures and a whole-image run for the benchmarks; every picture is made
-// here in code, the eye mask is the build's flower (data/EyeMasks).
+// A whole-image run for the benchmarks, on the pictures the tests use
+// (data/TestPicture) and the build's flower mask (data/EyeMasks).
 #include <chrono>
 #include <string>
 
 #include "Bitmap24.h"
 #include "EyeEngine.h"
 #include "Host.h"
-
-// A deterministic picture: gradients, rings and a little noise.
-Bitmap24 BenchPicture(int width, int height, unsigned seed = 7);
+#include "TestPicture.h"
 
 struct TBenchJob {
   int width = 640, height = 480;

@@ -22,7 +22,7 @@ namespace {
 // engine; no other copy of the picture.
 int Child(int w, int h, int threads, bool gray) {
   TBenchEngine engine;
-  engine.Prepare(BenchPicture(w, h), {w, h, gray, true, gray ? 3 : 5}, threads);
+  engine.Prepare(TestPicture(w, h, 7), {w, h, gray, true, gray ? 3 : 5}, threads);
   engine.ProcessImage(engine.FSrcBitmap.get());
   return 0;
 }

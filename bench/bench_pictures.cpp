@@ -45,7 +45,7 @@ double ReferencePerTile(int N, bool gray) {
   static std::map<std::pair<int, bool>, double> cache;
   auto it = cache.find({N, gray});
   if (it != cache.end()) return it->second;
-  const Bitmap24 picture = BenchPicture(2 * N, 2 * N, 3);
+  const Bitmap24 picture = TestPicture(2 * N, 2 * N, 3);
   double best = 1e30;
   for (int run = 0; run < 2; ++run) {
     double s = 0;
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
       cores);
   std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TBenchJob& job : jobs) {
-    const Bitmap24 picture = BenchPicture(job.width, job.height);
+    const Bitmap24 picture = TestPicture(job.width, job.height, 7);
     const long long tiles = Tiles(job);
     const double estimate = Extrapolate(job, tiles);
     Bitmap24 one, all, ref;

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   if (mode == "input" && argc == 6)
     rc = MakeInput(argv[5], std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
   if (mode == "picture" && argc == 5) {
-    WritePicture(BenchPicture(std::atoi(argv[2]), std::atoi(argv[3])), argv[4]);
+    WritePicture(TestPicture(std::atoi(argv[2]), std::atoi(argv[3]), 7), argv[4]);
     rc = 0;
   }
   if (mode == "memory" && argc == 5)

@@ -10,9 +10,7 @@
 #include "Bitmap24.h"
 #include "EyeEngine.h"
 #include "RecordingHost.h"
-
-// A deterministic colourful picture: gradients, a disc and noise.
-Bitmap24 TestPicture(int width, int height, unsigned seed = 1);
+#include "TestPicture.h"
 
 // A mask reader that gives the bundled eye mask named by the path's file
 // name (the same pixels as the build's mask files) for paths in
