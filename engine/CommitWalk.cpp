@@ -110,13 +110,13 @@ void TEyeEngine::FilterTexts() {
 
 bool TEyeEngine::CommitLevels(const uint8_t* levels, int plane) {
   const int N = FTileSize;
-  uint32_t* sum = FSum[plane].get();
-  uint32_t* count = FCount[plane].get();
+  uint32_t* sum = FPlanes.Sum(plane);
+  uint32_t* count = FPlanes.Count(plane);
   const TStripKernels& k = StripKernels();
   for (int y = 0; y < N; ++y) {
     const std::size_t row = static_cast<std::size_t>(FTileY + y) * FImageWidth + FTileX;
-    if (FNarrowSums)
-      k.AddLevels16(levels + static_cast<std::size_t>(y) * N, N, Sum16(plane) + row);
+    if (FPlanes.NarrowSums())
+      k.AddLevels16(levels + static_cast<std::size_t>(y) * N, N, FPlanes.Sum16(plane) + row);
     else
       k.AddLevels(levels + static_cast<std::size_t>(y) * N, N, sum + row);
     if (count)
@@ -149,18 +149,19 @@ void TEyeEngine::PaintArea(int x0, int x1, int y0, int y1, bool colour) {
 void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* out) const {
   // Without count planes, the counts of the row from the tile positions.
   std::vector<uint32_t> counts;
-  if (!FCount[0]) {
+  if (!FPlanes.Count(0)) {
     const std::size_t x0 = at % FImageWidth;
     const uint32_t cy = FCountY[at / FImageWidth];
     counts.resize(static_cast<std::size_t>(n));
     for (int x = 0; x < n; ++x) counts[x] = FCountX[x0 + x] * cy;
   }
   for (int k = 0; k < 3; ++k) {
-    if ((k == 0 || colour) && FNarrowSums)
-      StripKernels().Averages16(Sum16(k) + at, counts.data(), n, out + k * static_cast<std::size_t>(n));
+    if ((k == 0 || colour) && FPlanes.NarrowSums())
+      StripKernels().Averages16(FPlanes.Sum16(k) + at, counts.data(), n,
+                                out + k * static_cast<std::size_t>(n));
     else if (k == 0 || colour)
-      StripKernels().Averages(FSum[k].get() + at, FCount[k] ? FCount[k].get() + at : counts.data(), n,
-                              out + k * static_cast<std::size_t>(n));
+      StripKernels().Averages(FPlanes.Sum(k) + at, FPlanes.Count(k) ? FPlanes.Count(k) + at : counts.data(),
+                              n, out + k * static_cast<std::size_t>(n));
     else
       std::memcpy(out + k * static_cast<std::size_t>(n), out, static_cast<std::size_t>(n));
   }

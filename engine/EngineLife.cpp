@@ -49,8 +49,7 @@ void TEyeEngine::FreeMatrices() {
   FreeMatrix(FWorkRe);
   FreeMatrix(FWorkIm);
   FWalk.reset();
-  FSpare.clear();
-  FSpareSize = 0;
+  FPlanes.ReleaseStorage();
 }
 
 void TEyeEngine::CopyMatrix(const Matrix* source, Matrix* target) {

@@ -12,11 +12,9 @@
 // touched by the calling thread alone. Methods marked "pumps" call
 // IOrvaloHost::ProcessMessages, inside which any front-end handler (Abort
 // among them) may run.
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +22,7 @@
 
 #include "Bitmap24.h"
 #include "Host.h"
+#include "ImagePlanes.h"
 #include "Matrix.h"
 
 // The gray value of a pixel is (R + G + B) times this, the double nearest
@@ -151,19 +150,8 @@ class TEyeEngine {
   double FEyeMax = 0, FEyeMin = 0;
   double FTileMax = 0, FTileMin = 0;
   double FOutMax = 0, FOutMin = 0;
-  // Planes of W x H values, from calloc: fresh zeroed pages cost no
-  // clearing of their own.
-  struct TFreePlane {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
-  using TPlane = std::unique_ptr<uint32_t[], TFreePlane>;
-  std::array<TPlane, 3> FSum, FCount;
-  // The sums of this image are 16-bit (FSum's storage read as uint16_t,
-  // see Sum16): overlapping tiles whose pixels get at most 257 levels
-  // each, so no sum exceeds 65535. Half the memory to fault in and to add
-  // into. Never with count planes.
-  bool FNarrowSums = false;
-  uint16_t* Sum16(int k) const { return reinterpret_cast<uint16_t*>(FSum[k].get()); }
+  // The sums and counts of the image being transformed.
+  TImagePlanes FPlanes;
 
   // Shortest interval between two real pumps. The engine asks to pump far
   // more often than that (every row and column); asks within the budget
@@ -177,16 +165,9 @@ class TEyeEngine {
   // The tile side, the size check and the planes shared by both forms of
   // the transform; false (nothing allocated) when the image is too small
   // or the planes cannot be had. Sets `gray` and `step`.
-  // `countPlanes`: counts are accumulated in FCount (else only FSum is
-  // made and the counts come from the tile positions).
+  // `countPlanes`: counts are accumulated in count planes (else only the
+  // sums are made and the counts come from the tile positions).
   bool BeginImage(const Bitmap24& source, bool countPlanes, bool& gray, int& step);
-  // `narrow`: the sum planes hold 16-bit sums (FNarrowSums).
-  bool AllocPlanes(bool colour, bool countPlanes, bool narrow);
-  // Zeroed plane of `words` 32-bit words: kept storage when there is some.
-  TPlane TakePlane(std::size_t words);
-  // Planes go back to FSpare (their storage is kept for the job's next
-  // image; FreeMatrices releases it).
-  void FreePlanes();
   void ComposeImage(bool colour);
 
   // The tile walk on FThreads workers (CommitWalk.cpp). Pumps on the
@@ -217,11 +198,6 @@ class TEyeEngine {
   // Without count planes: how many tiles cover each column and each row;
   // a pixel's count is their product.
   std::vector<uint32_t> FCountX, FCountY;
-  // Plane storage of the last image's plane size (FSpareSize words), kept for the next image of
-  // the job (a video's frames): fresh pages cost a fault each, here far
-  // more than clearing them.
-  std::vector<TPlane> FSpare;
-  std::size_t FSpareSize = 0;
   // The walk of the last image, with its buffers and the source data it
   // reads, kept for the next image of the same size and settings.
   struct TWalkCache;

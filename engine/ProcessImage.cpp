@@ -1,10 +1,7 @@
 // The whole-image transform: tile side, tile walk and composition.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "AlignedAlloc.h"
 #include "EyeEngine.h"
 #include "TileWalk.h"
 
@@ -68,54 +65,6 @@ std::vector<uint32_t> CoverCounts(int extent, int N, const std::vector<int>& cor
 
 }  // namespace
 
-TEyeEngine::TPlane TEyeEngine::TakePlane(std::size_t n) {
-  if (n == FSpareSize && !FSpare.empty()) {
-    TPlane p = std::move(FSpare.back());
-    FSpare.pop_back();
-    std::memset(p.get(), 0, n * sizeof(uint32_t));
-    return p;
-  }
-  // Large planes 2 MiB aligned, so that huge pages back all of them (a
-  // block from calloc starts just past a page boundary, and its first and
-  // last 2 MiB would fault in 4 KiB at a time), and cleared here.
-  const std::size_t bytes = n * sizeof(uint32_t), huge = std::size_t(2) << 20;
-  if (bytes < kHugeBlock) return TPlane(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
-  TPlane p(static_cast<uint32_t*>(std::aligned_alloc(huge, (bytes + huge - 1) & ~(huge - 1))));
-  if (p) {
-    AdviseHugePages(p.get(), bytes);
-    std::memset(p.get(), 0, bytes);
-  }
-  return p;
-}
-
-bool TEyeEngine::AllocPlanes(bool colour, bool countPlanes, bool narrow) {
-  const std::size_t pixels = static_cast<std::size_t>(FImageWidth) * FImageHeight;
-  const std::size_t n = narrow ? (pixels + 1) / 2 : pixels;
-  FNarrowSums = narrow;
-  // Kept storage of another size is of no use.
-  if (n != FSpareSize) FSpare.clear();
-  FSpareSize = n;
-  const int planes = colour ? 3 : 1;
-  for (int k = 0; k < planes; ++k) {
-    FSum[k] = TakePlane(n);
-    if (countPlanes) FCount[k] = TakePlane(n);
-    if (!FSum[k] || (countPlanes && !FCount[k])) {
-      FreePlanes();
-      FSpare.clear();
-      MemoryError();
-      return false;
-    }
-  }
-  return true;
-}
-
-void TEyeEngine::FreePlanes() {
-  for (int k = 0; k < 3; ++k) {
-    if (FSum[k]) FSpare.push_back(std::move(FSum[k]));
-    if (FCount[k]) FSpare.push_back(std::move(FCount[k]));
-  }
-}
-
 void TEyeEngine::ComposeImage(bool colour) {
   // Row by row: the order of the pixels changes no value. A row's pixels
   // are red a0, green a1, blue a2, the averages of planes 0, 1, 2 (all
@@ -149,7 +98,10 @@ bool TEyeEngine::BeginImage(const Bitmap24& source, bool countPlanes, bool& gray
                           *std::max_element(FCountY.begin(), FCountY.end());
     narrow = most * 255 <= 65535;
   }
-  if (!AllocPlanes(!gray, counted, narrow)) return false;
+  if (!FPlanes.AllocPlanes(static_cast<std::size_t>(W) * H, !gray, counted, narrow)) {
+    MemoryError();
+    return false;
+  }
   FTileX = FTileY = 0;
   return true;
 }
@@ -166,7 +118,7 @@ void TEyeEngine::ProcessImage(const Bitmap24* source) {
   // the composition itself.
   if (!WalkTiles(*source, gray, step)) ComposeImage(!gray);
   FHost.PaintBox1Paint();
-  FreePlanes();
+  FPlanes.FreePlanes();
 }
 
 void TEyeEngine::ProcessImageByTiles(const Bitmap24* source) {
@@ -197,12 +149,14 @@ void TEyeEngine::ProcessImageByTiles(const Bitmap24* source) {
         uint32_t rgb = 0;
         for (int k = 0; k < 3; ++k) {
           const int p = gray ? 0 : k;
-          const uint32_t avg = FCount[p][i] ? FSum[p][i] / FCount[p][i] : 0;
+          const uint32_t* sum = FPlanes.Sum(p);
+          const uint32_t* count = FPlanes.Count(p);
+          const uint32_t avg = count[i] ? sum[i] / count[i] : 0;
           rgb |= (avg & 255) << (8 * k);
         }
         FDstBitmap->SetPixel(x, y, rgb);
       }
   }
   FHost.PaintBox1Paint();
-  FreePlanes();
+  FPlanes.FreePlanes();
 }

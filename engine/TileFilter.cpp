@@ -55,7 +55,9 @@ void TEyeEngine::RestoreTile() {
   if (!FTileSpectrum || !FWorkRe || !FWorkIm) return;
   const int N = FTileSize;
   const int p = FChannel <= 0 ? 0 : FChannel;
-  if (!FSum[p] || !FCount[p]) return;
+  uint32_t* sum = FPlanes.Sum(p);
+  uint32_t* count = FPlanes.Count(p);
+  if (!sum || !count) return;
   CopyMatrix(FTileSpectrum.get(), FWorkRe.get());
   CopyMatrix(FTileSpectrum.get(), FWorkIm.get());
   FFTTile(*FWorkRe, *FWorkIm, N, +1.0);
@@ -67,17 +69,19 @@ void TEyeEngine::RestoreTile() {
     const std::size_t row = static_cast<std::size_t>(FTileY + y) * FImageWidth + FTileX;
     for (int x = 0; x < N; ++x) {
       const std::size_t i = row + x;
-      FCount[p][i] += 1;
-      FSum[p][i] += static_cast<uint32_t>(PixelLevel(FWorkIm.get(), x, y));
+      count[i] += 1;
+      sum[i] += static_cast<uint32_t>(PixelLevel(FWorkIm.get(), x, y));
       if (!FDstBitmap) continue;
       uint32_t rgb;
       if (!colour) {
-        const uint32_t a = FSum[0][i] / FCount[0][i];
+        const uint32_t a = FPlanes.Sum(0)[i] / FPlanes.Count(0)[i];
         rgb = a + a * 256 + a * 65536;
       } else {
         uint8_t c[3];
         for (int k = 0; k < 3; ++k) {
-          const uint32_t avg = FCount[k][i] ? FSum[k][i] / FCount[k][i] : 0;
+          const uint32_t* sumK = FPlanes.Sum(k);
+          const uint32_t* countK = FPlanes.Count(k);
+          const uint32_t avg = countK[i] ? sumK[i] / countK[i] : 0;
           c[k] = static_cast<uint8_t>(avg);
         }
         rgb = c[0] | (uint32_t(c[1]) << 8) | (uint32_t(c[2]) << 16);

@@ -40,7 +40,7 @@ TEST(ProcessImage, TooSmallFrameShowsMessageAndKeepsDestination) {
   const Bitmap24 picture = TestPicture(3, 100);
   EXPECT_EQ(FirstDifference(e.Process(picture), picture), "");
   EXPECT_EQ(e.host.Messages, std::vector<std::string>{"Frame too small!"});
-  EXPECT_FALSE(e.core.FSum[0]);
+  EXPECT_FALSE(e.core.FPlanes.Sum(0));
   EXPECT_FALSE(e.core.FTileSpectrum);
 }
 
@@ -78,9 +78,9 @@ class PlaneProbeHost : public TEngineRecordingHost {
   void TileProgress(long long done, long long total) override {
     if (done != total || !core) return;
     const size_t n = size_t(core->FImageWidth) * core->FImageHeight;
-    count0.assign(core->FCount[0].get(), core->FCount[0].get() + n);
-    sum0.assign(core->FSum[0].get(), core->FSum[0].get() + n);
-    plane1Touched = core->FCount[1] != nullptr;
+    count0.assign(core->FPlanes.Count(0), core->FPlanes.Count(0) + n);
+    sum0.assign(core->FPlanes.Sum(0), core->FPlanes.Sum(0) + n);
+    plane1Touched = core->FPlanes.Count(1) != nullptr;
   }
 };
 
@@ -101,7 +101,7 @@ TEST(ProcessImage, GrayPlanesCountEveryLevelOfEveryTile) {
       ASSERT_LE(host.sum0[y * 640 + x], 255 * k);
     }
   EXPECT_FALSE(host.plane1Touched);
-  EXPECT_FALSE(core.FSum[0]);  // freed after the composition
+  EXPECT_FALSE(core.FPlanes.Sum(0));  // freed after the composition
 }
 
 TEST(TileRoad, ReadsGrayAndChannels) {
@@ -290,8 +290,8 @@ TEST(ProcessImage, AbortStopsTheWalkAndFreesThePlanes) {
   const Bitmap24 aborted = e.Process(picture);
   EXPECT_TRUE(e.core.FCancel);
   EXPECT_LT(e.host.Pumps, 2100);
-  EXPECT_FALSE(e.core.FSum[0]);
-  EXPECT_FALSE(e.core.FCount[0]);
+  EXPECT_FALSE(e.core.FPlanes.Sum(0));
+  EXPECT_FALSE(e.core.FPlanes.Count(0));
   const Bitmap24 reference = ByTiles(picture, 0);
   EXPECT_FALSE(aborted == reference);
   // The next job starts with fresh planes and gives the full result.

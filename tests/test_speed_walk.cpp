@@ -148,8 +148,8 @@ TEST_P(AbortDuringWalk, StopsAtOnceAndFreesThePlanes) {
   EXPECT_EQ(pumpsAfterCancel, 0);
   EXPECT_EQ(pumps, c.cancelAtPump);
   for (int k = 0; k < 3; ++k) {
-    EXPECT_FALSE(core.FSum[k]);
-    EXPECT_FALSE(core.FCount[k]);
+    EXPECT_FALSE(core.FPlanes.Sum(k));
+    EXPECT_FALSE(core.FPlanes.Count(k));
   }
   const Bitmap24 reference = ByTiles(picture, 0, {c.gray, true, 3});
   EXPECT_NE(*core.FDstBitmap, reference);

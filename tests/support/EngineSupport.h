@@ -31,7 +31,6 @@ class TTestEngine : public TEyeEngine {
   explicit TTestEngine(IOrvaloHost& host, TMaskReader readMask = ReadDrawnMask)
       : TEyeEngine(host, std::move(readMask)) {}
   using TEyeEngine::FChannel;
-  using TEyeEngine::FCount;
   using TEyeEngine::FEyeMax;
   using TEyeEngine::FEyeMin;
   using TEyeEngine::FEyeSpectrum;
@@ -40,9 +39,9 @@ class TTestEngine : public TEyeEngine {
   using TEyeEngine::FOutMax;
   using TEyeEngine::FOutMin;
   using TEyeEngine::FOutOfMemory;
+  using TEyeEngine::FPlanes;
   using TEyeEngine::FPumpBudget;
   using TEyeEngine::FreeMatrices;
-  using TEyeEngine::FSum;
   using TEyeEngine::FTileMax;
   using TEyeEngine::FTileMin;
   using TEyeEngine::FTileSize;
