@@ -26,45 +26,13 @@ dir=$(realpath -m "$2")
 conf="$dir/slurm.conf"
 export SLURM_CONF="$conf"
 
-# A TCP port on 127.0.0.1 that nothing listens on now.
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+DAEMONS_NAME=local-slurm
+# shellcheck source=lib/daemons.sh
+. "$(dirname "$0")/lib/daemons.sh"
 
-# Whether process $1 still runs (a zombie that its parent has not yet
-# reaped has ended).
-running() {
-  local state
-  state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
-
-# The pid in pid file $1 when that process is still the daemon that this
+# The pid in pid file $1 when that process is still a daemon that this
 # cluster started (its command line names a file in $dir), else nothing.
-own_pid() {
-  local pid
-  pid=$(cat "$1" 2>/dev/null) || return 0
-  [[ "$pid" =~ ^[0-9]+$ ]] || return 0
-  if tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/"; then echo "$pid"; fi
-}
-
-# Ends the daemons of the pid files given: TERM to each, then KILL to those
-# still there after 15 s.
-end_daemons() {
-  local pids=() pid f i
-  for f in "$@"; do
-    pid=$(own_pid "$f")
-    [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && pids+=("$pid")
-  done
-  for pid in "${pids[@]}"; do
-    for ((i = 0; i < 150; i++)); do
-      running "$pid" || continue 2
-      sleep 0.1
-    done
-    echo "local-slurm: pid $pid did not end on TERM; killing it" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-}
+own_pid() { daemon_pid "$1" "$dir/"; }
 
 stop() {
   [ -d "$dir" ] || return 0
@@ -76,7 +44,7 @@ stop() {
       sleep 0.1
     done
   fi
-  end_daemons "$dir/run/slurmd.pid" "$dir/run/slurmctld.pid" "$dir/run/munged.pid"
+  end_daemons 15 "$dir/" "$dir/run/slurmd.pid" "$dir/run/slurmctld.pid" "$dir/run/munged.pid"
 }
 
 start() {

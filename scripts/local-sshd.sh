@@ -23,36 +23,14 @@ usage() {
 action=$1
 dir=$(realpath -m "$2")
 
-# Whether process $1 still runs (a zombie that its parent has not yet
-# reaped has ended).
-running() {
-  local state
-  state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
+DAEMONS_NAME=local-sshd
+# shellcheck source=lib/daemons.sh
+. "$(dirname "$0")/lib/daemons.sh"
 
-# The pid in DIR/sshd.pid when that process is still the sshd started with
-# DIR's configuration, else nothing.
-own_pid() {
-  local pid
-  pid=$(cat "$dir/sshd.pid" 2>/dev/null) || return 0
-  [[ "$pid" =~ ^[0-9]+$ ]] || return 0
-  # sshd shows its command line as one string: "sshd: /usr/sbin/sshd -f ...".
-  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- " -f $dir/sshd_config "; then echo "$pid"; fi
-}
-
-stop() {
-  local pid i
-  pid=$(own_pid)
-  [ -n "$pid" ] || return 0
-  # The listener only; sessions still open end with their connections.
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for ((i = 0; i < 100; i++)); do
-    running "$pid" || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+# Ends the listener that DIR's configuration started (sshd shows its command
+# line as one string, "sshd: /usr/sbin/sshd -f ..."); sessions still open
+# end with their connections.
+stop() { end_daemons 10 " -f $dir/sshd_config " "$dir/sshd.pid"; }
 
 start() {
   local bin=${1:-} user port i
@@ -74,7 +52,7 @@ start() {
   if [ ! -d /run/sshd ] && [ "$(id -u)" -eq 0 ]; then mkdir -p -m 0755 /run/sshd; fi
 
   for ((i = 0; i < 5; i++)); do
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    port=$(free_port)
     cat >"$dir/sshd_config" <<EOF
 Port $port
 ListenAddress 127.0.0.1

@@ -19,12 +19,8 @@ mkdir -p "$build" "$out"
 log="$(cd "$build" && pwd)/package.log"
 : >"$log"
 
-failed() {
-  echo "$1 failed. The last lines of the log:" >&2
-  tail -n 25 "$log" >&2
-  echo "The whole log: $log" >&2
-  exit 1
-}
+# shellcheck source=lib/steps.sh
+. scripts/lib/steps.sh
 
 bash scripts/install-deps.sh --log "$log" build package
 echo "Building…"

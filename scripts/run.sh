@@ -16,12 +16,8 @@ mkdir -p build
 log="$PWD/build/setup.log"
 : >"$log"
 
-failed() {
-  echo "$1 failed. The last lines of the log:" >&2
-  tail -n 25 "$log" >&2
-  echo "The whole log: $log" >&2
-  exit 1
-}
+# shellcheck source=lib/steps.sh
+. scripts/lib/steps.sh
 
 elapsed() {
   local s=$(($(date +%s) - start))
