@@ -34,7 +34,6 @@ TJobSettings TForm1::JobSettings() {
   settings.Edit1 = Edit1->text().toStdString();
   settings.Edit2 = Edit2->text().toStdString();
   settings.ComboBox1 = ComboBox1->currentIndex();
-  settings.cb1 = cb1->isChecked();
   settings.cb2 = cb2->isChecked();
   settings.cb3 = cb3->isChecked();
   settings.TrackBar2 = TrackBar2->value();

@@ -19,13 +19,13 @@ struct TBenchJob {
 // An engine host that keeps nothing and pumps nothing.
 class TQuietHost : public IOrvaloHost {
  public:
-  TJobSettings Settings;
+  TEngineSettings Settings;
   void ProcessMessages() override {}
   void ShowMessage(const std::string&) override {}
   void Terminate() override {}
   void PaintBox1Paint() override {}
   void SetL1(const std::string&) override {}
-  TJobSettings JobSettings() override { return Settings; }
+  TEngineSettings EngineSettings() override { return Settings; }
   std::string MaskFolder() override { return ""; }
 };
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
+#include "JobHost.h"
 #include "VideoSettings.h"
 
 struct TCliOptions {

@@ -34,7 +34,7 @@ const char* EyeTypeName(int index) {
 Bitmap24 TEyeEngine::EyeMaskPicture() {
   const int N = FTileSize;
   Bitmap24 loaded;
-  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.JobSettings().ComboBox1);
+  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.EngineSettings().ComboBox1);
   if (!FReadMask || !FReadMask(path, loaded)) loaded = Bitmap24();
 
   // Nearest-neighbour stretch onto a white N x N picture: target (x, y)

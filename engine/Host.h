@@ -7,17 +7,15 @@
 // including the Abort click that sets the engine's FCancel; the engine
 // always writes "pump; if cancelled, stop" with nothing in between.
 //
-// The job layer extends this interface with its progress places
-// (jobs/JobHost.h), the video layer with the compressor choice and the
-// frame progress (video/VideoHost.h).
+// The job layer extends this interface with the files' names and its
+// progress places (jobs/JobHost.h), the video layer with the compressor
+// choice and the frame progress (video/VideoHost.h).
 #include <string>
 
-// The settings of the next job, as the window's controls hold them.
-struct TJobSettings {
-  std::string Edit1;  // input file name
-  std::string Edit2;  // output file name
+// The transform's settings for the next job, as the window's controls
+// hold them.
+struct TEngineSettings {
   int ComboBox1 = 0;  // eye type 0..11, -1 when nothing is selected
-  bool cb1 = true;    // hidden "Orvalo" box, only kept in the settings
   bool cb2 = true;    // "Gray Output"
   bool cb3 = true;    // "Cross Frames"
   int TrackBar2 = 1;  // accuracy level 0..5
@@ -47,9 +45,9 @@ class IOrvaloHost {
   // The engine's stage text ("Reading Source Image", ...), label l1.
   virtual void SetL1(const std::string& text) = 0;
 
-  // The settings of the job; read several times during a job, constant
+  // The transform's settings; read several times during a job, constant
   // within it because the front end locks its inputs while a job runs.
-  virtual TJobSettings JobSettings() = 0;
+  virtual TEngineSettings EngineSettings() = 0;
   // The folder that holds the eye mask files, with a trailing '/'.
   virtual std::string MaskFolder() = 0;
 

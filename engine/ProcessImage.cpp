@@ -83,7 +83,7 @@ bool TEyeEngine::BeginImage(const Bitmap24& source, bool countPlanes, bool& gray
     FHost.ShowMessage("Frame too small!");
     return false;
   }
-  const TJobSettings settings = FHost.JobSettings();
+  const TEngineSettings settings = FHost.EngineSettings();
   gray = settings.cb2;
   step = TileStep(N, settings.cb3, settings.TrackBar2);
   // Overlapping tiles form a full grid, so a pixel's count is the product

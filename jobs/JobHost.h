@@ -9,8 +9,22 @@
 
 #include "Host.h"
 
+// The settings of the next job: the transform's, and the names of the
+// files it reads and writes.
+struct TJobSettings : TEngineSettings {
+  std::string Edit1;  // input file name
+  std::string Edit2;  // output file name
+};
+
 class IJobHost : public IOrvaloHost {
  public:
+  // The job's settings; read several times during a job, constant within
+  // it because the front end locks its inputs while a job runs.
+  virtual TJobSettings JobSettings() = 0;
+  // The transform's part of JobSettings, so that a host gives the settings
+  // in one place.
+  TEngineSettings EngineSettings() final { return JobSettings(); }
+
   // The current local date and time as days since 30 December 1899.
   virtual double Now() = 0;
   // A time of day (fraction of a day) in the user's long time format.

@@ -15,7 +15,6 @@
 template <class TBase>
 class TRecordingOf : public TBase {
  public:
-  TJobSettings Settings;
   std::string Masks;  // mask folder with trailing '/'
   std::string L1 = "Idle...";
   bool Terminated = false;
@@ -44,7 +43,6 @@ class TRecordingOf : public TBase {
     L1 = text;
     Record("l1: " + text);
   }
-  TJobSettings JobSettings() override { return Settings; }
   std::string MaskFolder() override { return Masks; }
 
   // The recorded entries that start with `prefix`, in order.
@@ -69,4 +67,6 @@ inline constexpr const char* kDrawnMaskFolder = "drawn-masks/";
 class TEngineRecordingHost : public TRecordingOf<IOrvaloHost> {
  public:
   TEngineRecordingHost() { Masks = kDrawnMaskFolder; }
+  TEngineSettings Settings;
+  TEngineSettings EngineSettings() override { return Settings; }
 };

@@ -31,6 +31,9 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
  public:
   TRecordingHost() { Masks = TestMaskFolder(); }
 
+  TJobSettings Settings;
+  TJobSettings JobSettings() override { return Settings; }
+
   std::string Label1 = "Time Left: Unknown";
   std::string Panels[5] = {"00:00", "Left: 00:00", "Last: 00:00", "0/0", "Status: Unknown"};
   int ProgressMax = 0;
