@@ -18,21 +18,6 @@ namespace {
 // How long the calling thread sleeps at most while it waits for a result.
 constexpr std::chrono::microseconds kPoll{1000};
 
-// |g| of the eye filter for every element, g = RE / (e - eyeMin) or 0.0001
-// where that difference is 0: the same for every tile of the job. Chunks of
-// kStrip columns, `chunk` values apart, of N rows each, zero past column N.
-TAlignedDoubles EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std::ptrdiff_t chunk) {
-  const int N = eye.Side();
-  TAlignedDoubles g(static_cast<std::size_t>(ChunksFor(N)) * chunk, 0.0);
-  const double re = eyeMax - eyeMin;
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      const double de = eye.At(x, y) - eyeMin;
-      g[(x / kStrip) * chunk + y * kStrip + x % kStrip] = std::fabs(de == 0.0 ? 0.0001 : re / de);
-    }
-  return g;
-}
-
 // R + G + B of every pixel (the gray value is that times kGrayFactor, taken
 // when the walk loads a strip), once per image, into chunks of kStrip
 // columns `chunk` values apart, zero past column W (chunks whole chunks).
@@ -167,13 +152,13 @@ void TEyeEngine::PlaneRowAverages(std::size_t at, int n, bool colour, uint8_t* o
   }
 }
 
-TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan) {
+void TEyeEngine::PrepareSource(const Bitmap24& source, const TWalkPlan& plan) {
   const int N = plan.N, W = plan.W, H = plan.H;
   const bool gray = plan.channels == 1;
   // One chunk more than the columns need: a strip that starts inside a
   // chunk reads into the next.
   const int chunks = ChunksFor(W) + 1;
-  const std::ptrdiff_t chunk = ChunkValues(H), gChunk = ChunkValues(N);
+  const std::ptrdiff_t chunk = ChunkValues(H);
   const std::ptrdiff_t planeValues = chunks * chunk;
   TWalkCache* c = FWalk.get();
   const bool same = c && c->plan.W == W && c->plan.H == H && c->plan.N == N &&
@@ -185,19 +170,10 @@ TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan
     auto made = std::make_unique<TWalkCache>();
     made->plan = plan;
     made->step = FWalkStep;
-    made->factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gChunk);
     if (gray)
       made->gray = TAlignedBuffer<uint16_t>(static_cast<std::size_t>(planeValues));
     else
       made->channels = TAlignedBuffer<uint8_t>(3 * static_cast<std::size_t>(planeValues));
-    TWalkInput input;
-    input.gray = gray ? made->gray.data() : nullptr;
-    input.channels = gray ? nullptr : made->channels.data();
-    input.sourceChunk = chunk;
-    input.sourcePlane = planeValues;
-    input.absG = made->factors.data();
-    input.gChunk = gChunk;
-    made->walk = std::make_unique<TTileWalk>(made->plan, input, WorkerCount(FThreads));
     FWalk = std::move(made);
     c = FWalk.get();
   }
@@ -205,7 +181,30 @@ TTileWalk& TEyeEngine::PrepareWalk(const Bitmap24& source, const TWalkPlan& plan
     GraySums(source, chunk, chunks, c->gray.data());
   else
     ChannelPlanes(source, chunk, chunks, planeValues, c->channels.data());
-  return *c->walk;
+}
+
+TTileWalk& TEyeEngine::PrepareWalk() {
+  TWalkCache& c = *FWalk;
+  if (!c.walk) {
+    const TWalkPlan& plan = c.plan;
+    const bool gray = plan.channels == 1;
+    const std::ptrdiff_t chunk = ChunkValues(plan.H), gChunk = ChunkValues(plan.N);
+    // The factors PrepareEye computed with the eye, when it did.
+    if (FEyeWork && FEyeWork->complete && FEyeWork->N == plan.N && FEyeWork->factors.data())
+      c.factors = std::move(FEyeWork->factors);
+    else
+      c.factors = EyeFactors(*FEyeSpectrum, FEyeMax, FEyeMin, gChunk);
+    FEyeWork.reset();
+    TWalkInput input;
+    input.gray = gray ? c.gray.data() : nullptr;
+    input.channels = gray ? nullptr : c.channels.data();
+    input.sourceChunk = chunk;
+    input.sourcePlane = (ChunksFor(plan.W) + 1) * chunk;
+    input.absG = c.factors.data();
+    input.gChunk = gChunk;
+    c.walk = std::make_unique<TTileWalk>(c.plan, input, WorkerCount(FThreads));
+  }
+  return *c.walk;
 }
 
 bool TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
@@ -213,19 +212,32 @@ bool TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   const TWalkPlan plan = PlanWalk(W, H, N, step, gray ? 1 : 3);
   const long long total = plan.TileCount();
   FHost.TileProgress(0, total);
+  const bool newEye = !FEyeSpectrum;
+  if (newEye) {
+    // A new eye: a kept walk's factors are not this eye's. It is computed
+    // on a thread of its own (when the job has not started it already)
+    // while this thread prepares the source data.
+    FWalk.reset();
+    PrepareEye(W, H);
+  }
+  FWalkStep = step;
+  bool sourceReady = true;
+  try {
+    PrepareSource(source, plan);
+  } catch (const std::bad_alloc&) {
+    // Reported where the walk is made, after the eye's texts.
+    FWalk.reset();
+    sourceReady = false;
+  }
   // The job's first tile builds the eye (after reading itself, in gray).
   if (gray) ReadingTexts();
-  if (!FEyeSpectrum) {
-    // A new eye: a kept walk's factors are not this eye's.
-    FWalk.reset();
-    LoadEyeStrips();
-  }
+  if (newEye) LoadEyeStrips();
   if (!gray) ReadingTexts();
   if (FCancel || !FEyeSpectrum) return false;
   TTileWalk* walk = nullptr;
   try {
-    FWalkStep = step;
-    walk = &PrepareWalk(source, plan);
+    if (!sourceReady) throw std::bad_alloc();
+    walk = &PrepareWalk();
   } catch (const std::bad_alloc&) {
     FWalk.reset();
     MemoryError();

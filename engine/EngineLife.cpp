@@ -49,6 +49,7 @@ void TEyeEngine::FreeMatrices() {
   FreeMatrix(FWorkRe);
   FreeMatrix(FWorkIm);
   FWalk.reset();
+  FEyeWork.reset();
   FPlanes.ReleaseStorage();
 }
 

@@ -106,7 +106,16 @@ class TEyeEngine {
   // The same eye spectrum and range for the fast walk, with the same texts:
   // computed strip by strip straight from the mask picture (no tile
   // matrices, copies or range scan), the same operations on every value.
+  // Takes what PrepareEye computed when it was for this tile side.
   void LoadEyeStrips();
+  // Starts the fast walk's eye (spectrum, range and filter factors) for an
+  // image of width x height on a thread of its own, so that it is
+  // computed while the caller reads and prepares the picture; the mask is
+  // read here, on the calling thread. Nothing when the image is too small
+  // for a tile, the eye is there already or is being computed. The thread
+  // never calls the host; its result is taken by LoadEyeStrips (same
+  // texts, same values) or dropped by FreeMatrices.
+  void PrepareEye(int width, int height);
   // The eye mask stretched onto a white N x N picture.
   Bitmap24 EyeMaskPicture();
   // Largest and smallest value of `m`; nothing when `m` is absent. Pumps
@@ -203,7 +212,12 @@ class TEyeEngine {
   struct TWalkCache;
   std::unique_ptr<TWalkCache> FWalk;
   int FWalkStep = 0;  // the step of the image being walked
-  // The walk for `plan` (reused when the cached one has the same plan),
-  // with its source data filled from `source`. Throws std::bad_alloc.
-  TTileWalk& PrepareWalk(const Bitmap24& source, const TWalkPlan& plan);
+  // The kept walk for `plan` (a new one when the cached one has another
+  // plan) with its source data filled from `source`; the walk itself is
+  // made by PrepareWalk once the eye is there. Throws std::bad_alloc.
+  void PrepareSource(const Bitmap24& source, const TWalkPlan& plan);
+  TTileWalk& PrepareWalk();
+  // The eye being computed by PrepareEye, and its tile side.
+  struct TEyeWork;
+  std::unique_ptr<TEyeWork> FEyeWork;
 };

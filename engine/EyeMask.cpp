@@ -1,12 +1,16 @@
 // Eye masks and the range scan.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "AlignedAlloc.h"
 #include "EyeEngine.h"
 #include "StripKernels.h"
 #include "Twiddles.h"
+#include "WalkCache.h"
 
 namespace {
 struct EyeType {
@@ -31,14 +35,12 @@ const char* EyeTypeName(int index) {
   return (index >= 0 && index < 12) ? kEyeTypes[index].name : kEyeTypes[0].name;
 }
 
-Bitmap24 TEyeEngine::EyeMaskPicture() {
-  const int N = FTileSize;
-  Bitmap24 loaded;
-  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.EngineSettings().ComboBox1);
-  if (!FReadMask || !FReadMask(path, loaded)) loaded = Bitmap24();
+namespace {
 
-  // Nearest-neighbour stretch onto a white N x N picture: target (x, y)
-  // takes source (x * sw / N, y * sh / N), rounded down.
+// `loaded` (empty: none) stretched nearest-neighbour onto a white N x N
+// picture: target (x, y) takes source (x * sw / N, y * sh / N), rounded
+// down.
+Bitmap24 StretchMask(const Bitmap24& loaded, int N) {
   Bitmap24 mask(N, N);
   if (!loaded.Empty()) {
     const long long sw = loaded.Width(), sh = loaded.Height();
@@ -48,6 +50,15 @@ Bitmap24 TEyeEngine::EyeMaskPicture() {
     }
   }
   return mask;
+}
+
+}  // namespace
+
+Bitmap24 TEyeEngine::EyeMaskPicture() {
+  Bitmap24 loaded;
+  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.EngineSettings().ComboBox1);
+  if (!FReadMask || !FReadMask(path, loaded)) loaded = Bitmap24();
+  return StretchMask(loaded, FTileSize);
 }
 
 void TEyeEngine::LoadEyeMask() {
@@ -63,54 +74,127 @@ void TEyeEngine::LoadEyeMask() {
   FindMinMax(FEyeSpectrum.get(), FEyeMax, FEyeMin);
 }
 
-void TEyeEngine::LoadEyeStrips() {
-  const int N = FTileSize;
-  if (FCancel) return;
-  const Bitmap24 mask = EyeMaskPicture();
-  FChannel = -1;
-  FHost.SetL1("Reading Source Image");
-  Pump();
-  FHost.SetL1("Reading Source Image: Complete.");
-  if (FCancel || !AllocMatrix(FEyeSpectrum)) return;
-  FHost.SetL1("Preparing Source Image...");
-  FHost.SetL1("Calculating Image...");
+TAlignedBuffer<double> EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std::ptrdiff_t chunk) {
+  const int N = eye.Side();
+  const int chunks = ChunksFor(N);
+  // Every value is written once: the factors, then zeros past column N
+  // and in each chunk's padding rows.
+  TAlignedBuffer<double> g(static_cast<std::size_t>(chunks) * chunk);
+  const double re = eyeMax - eyeMin;
+  for (int c = 0; c < chunks; ++c) {
+    double* out = g.data() + c * chunk;
+    const int x0 = c * kStrip, width = std::min(kStrip, N - x0);
+    for (int y = 0; y < N; ++y, out += kStrip) {
+      const double* row = eye.Row(y) + x0;
+      for (int i = 0; i < width; ++i) {
+        const double de = row[i] - eyeMin;
+        out[i] = std::fabs(de == 0.0 ? 0.0001 : re / de);
+      }
+      for (int i = width; i < kStrip; ++i) out[i] = 0.0;
+    }
+    std::fill(out, g.data() + (c + 1) * chunk, 0.0);
+  }
+  return g;
+}
+
+void TEyeEngine::TEyeWork::Compute(const std::atomic<bool>& cancel) {
   // As ReadTile and FFTTile: gray value (R + G + B) * kGrayFactor, the
   // column transform, its real part; the range as FindMinMax finds it
   // (the same set, and no order can change a minimum or maximum but for
   // the sign of a zero, which nothing downstream sees).
-  const TStripKernels& k = StripKernels();
-  const TTwiddles& tw = TwiddlesFor(N, -1.0);
-  const std::size_t part = static_cast<std::size_t>(N) * kStrip;
-  TAlignedBuffer<uint16_t> sums(part);
-  TAlignedBuffer<double> strip(3 * part);
-  double* re = strip.data();
-  double* im = re + part;
-  double* out = im + part;
-  alignas(64) double cmx[kStrip], cmn[kStrip];
-  double mx = 0, mn = 0;
-  for (int x0 = 0; x0 < N; x0 += kStrip) {
-    const int width = std::min(kStrip, N - x0);
-    for (int y = 0; y < N; ++y) {
-      const uint8_t* p = mask.ScanLine(y) + 3 * static_cast<std::size_t>(x0);
-      uint16_t* row = sums.data() + static_cast<std::size_t>(y) * kStrip;
-      for (int x = 0; x < kStrip; ++x)
-        row[x] = x < width ? static_cast<uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) : 0;
+  try {
+    const Bitmap24 mask = StretchMask(loaded, N);
+    spectrum = std::make_unique<Matrix>(N);
+    const TStripKernels& k = StripKernels();
+    const TTwiddles& tw = TwiddlesFor(N, -1.0);
+    const std::size_t part = static_cast<std::size_t>(N) * kStrip;
+    TAlignedBuffer<uint16_t> sums(part);
+    TAlignedBuffer<double> strip(3 * part);
+    double* re = strip.data();
+    double* im = re + part;
+    double* out = im + part;
+    alignas(64) double cmx[kStrip], cmn[kStrip];
+    double mx = 0, mn = 0;
+    for (int x0 = 0; x0 < N; x0 += kStrip) {
+      if (cancel) return;
+      const int width = std::min(kStrip, N - x0);
+      for (int y = 0; y < N; ++y) {
+        const uint8_t* p = mask.ScanLine(y) + 3 * static_cast<std::size_t>(x0);
+        uint16_t* row = sums.data() + static_cast<std::size_t>(y) * kStrip;
+        for (int x = 0; x < kStrip; ++x)
+          row[x] = x < width ? static_cast<uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) : 0;
+      }
+      k.LoadSums(sums.data(), kStrip, N, kGrayFactor, re);
+      k.Transform(re, im, N, tw, 0, out, kStrip, cmx, cmn);
+      for (int y = 0; y < N; ++y)
+        std::memcpy(spectrum->Row(y) + x0, out + static_cast<std::size_t>(y) * kStrip,
+                    sizeof(double) * static_cast<std::size_t>(width));
+      if (x0 == 0) mx = cmx[0], mn = cmn[0];
+      for (int i = 0; i < width; ++i) {
+        if (cmx[i] > mx) mx = cmx[i];
+        if (cmn[i] < mn) mn = cmn[i];
+      }
     }
-    k.LoadSums(sums.data(), kStrip, N, kGrayFactor, re);
-    k.Transform(re, im, N, tw, 0, out, kStrip, cmx, cmn);
-    for (int y = 0; y < N; ++y)
-      std::memcpy(FEyeSpectrum->Row(y) + x0, out + static_cast<std::size_t>(y) * kStrip,
-                  sizeof(double) * static_cast<std::size_t>(width));
-    if (x0 == 0) mx = cmx[0], mn = cmn[0];
-    for (int i = 0; i < width; ++i) {
-      if (cmx[i] > mx) mx = cmx[i];
-      if (cmn[i] < mn) mn = cmn[i];
-    }
+    max = mx;
+    min = mn;
+    factors = EyeFactors(*spectrum, mx, mn, ChunkValues(N));
+    complete = true;
+  } catch (const std::bad_alloc&) {
+    spectrum.reset();
+    factors = TAlignedBuffer<double>();
   }
+}
+
+void TEyeEngine::TEyeWork::Join(const std::atomic<bool>& cancel) {
+  if (thread.joinable()) thread.join();
+  if (!started) {
+    started = true;
+    Compute(cancel);
+  }
+}
+
+void TEyeEngine::PrepareEye(int width, int height) {
+  const int N = TileSizeFor(width, height);
+  if (FTileByTile || FEyeSpectrum || N > width || N > height || (FEyeWork && FEyeWork->N == N)) return;
+  FEyeWork.reset();
+  auto work = std::make_unique<TEyeWork>();
+  work->N = N;
+  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.EngineSettings().ComboBox1);
+  if (!FReadMask || !FReadMask(path, work->loaded)) work->loaded = Bitmap24();
+  TEyeWork* w = work.get();
+  try {
+    work->thread = std::thread([w, this] { w->Compute(FCancel); });
+    work->started = true;
+  } catch (const std::system_error&) {
+    // No thread: LoadEyeStrips computes it on the calling thread.
+  }
+  FEyeWork = std::move(work);
+}
+
+void TEyeEngine::LoadEyeStrips() {
+  if (FCancel) return;
+  PrepareEye(FImageWidth, FImageHeight);
+  FChannel = -1;
+  FHost.SetL1("Reading Source Image");
+  Pump();
+  FHost.SetL1("Reading Source Image: Complete.");
+  if (FCancel || !FEyeWork) return;
+  FEyeWork->Join(FCancel);
+  if (FCancel) return;
+  if (!FEyeWork->complete) FEyeWork->Compute(FCancel);
+  if (!FEyeWork->spectrum) {
+    FEyeWork.reset();
+    MemoryError();
+    return;
+  }
+  if (FCancel) return;
+  FEyeSpectrum = std::move(FEyeWork->spectrum);
+  FHost.SetL1("Preparing Source Image...");
+  FHost.SetL1("Calculating Image...");
   FHost.SetL1("Normalizing Image");
   Pump();
-  FEyeMax = mx;
-  FEyeMin = mn;
+  FEyeMax = FEyeWork->max;
+  FEyeMin = FEyeWork->min;
   FHost.SetL1("Normalizing Image: Complete.");
 }
 

@@ -4,11 +4,24 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "JobKind.h"
 #include "PictureFiles.h"
 
-TOrvaloJobs::TOrvaloJobs(IJobHost& host) : TEyeEngine(host, ReadMaskFile), FHost(host) {}
+TOrvaloJobs::TOrvaloJobs(IJobHost& host)
+    : TEyeEngine(host, [this](const std::string& path, Bitmap24& out) { return ReadJobMask(path, out); }),
+      FHost(host) {}
+
+bool TOrvaloJobs::ReadJobMask(const std::string& path, Bitmap24& out) {
+  if (path == FMaskPath && !FMask.Empty()) {
+    out = std::move(FMask);
+    FMask = Bitmap24();
+    FMaskPath.clear();
+    return true;
+  }
+  return ReadMaskFile(path, out);
+}
 
 void TOrvaloJobs::BitBtn2Click() {
   if (FRunning) {
@@ -64,6 +77,8 @@ void TOrvaloJobs::EndJob() {
   FHost.SetTrayHint("Orvalo");
   FPictureFile.reset();
   FreeMatrices();
+  FMask = Bitmap24();
+  FMaskPath.clear();
   if (FDstBitmap) FHost.ShowFinalPreview();
   FDstBitmap.reset();
   FSrcBitmap.reset();
@@ -78,8 +93,10 @@ void TOrvaloJobs::RunJob() {
     return;
   }
   // A mask that cannot be read would filter every tile against a white
-  // picture: a different result without a word. The job is refused.
-  const std::string maskProblem = MaskFileProblem(FHost.MaskFolder() + EyeFileName(settings.ComboBox1));
+  // picture: a different result without a word. The job is refused. The
+  // picture read here is the one the engine takes (the mask is read once).
+  FMaskPath = FHost.MaskFolder() + EyeFileName(settings.ComboBox1);
+  const std::string maskProblem = MaskFileProblem(FMaskPath, &FMask);
   if (!maskProblem.empty()) {
     FailJob(maskProblem);
     return;
@@ -105,9 +122,10 @@ void TOrvaloJobs::RunVideoJob(const std::string& inputName) {
   FailJob("Unable to open file", inputName + ": no video support in this program");
 }
 
-std::string MaskFileProblem(const std::string& path) {
+std::string MaskFileProblem(const std::string& path, Bitmap24* picture) {
   try {
-    ReadBmpFile(path);
+    Bitmap24 read = ReadBmpFile(path);
+    if (picture) *picture = std::move(read);
     return "";
   } catch (const std::exception& e) {
     return std::string("Cannot use the eye mask: ") + e.what();

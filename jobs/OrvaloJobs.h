@@ -91,11 +91,18 @@ class TOrvaloJobs : public TEyeEngine {
   // The picture job's output, made before the first tile; dropped by the
   // end of the job when not written.
   std::unique_ptr<TSafeFile> FPictureFile;
+  // The eye mask as the job's check read it from FMaskPath, handed to the
+  // engine when it asks for that file (ReadJobMask), so that a job reads
+  // its mask once; dropped at the job's end.
+  std::string FMaskPath;
+  Bitmap24 FMask;
+  bool ReadJobMask(const std::string& path, Bitmap24& out);
 };
 
 // Why the eye mask file at `path` cannot be used (its name and the
-// reader's reason), or "" when it reads as a picture.
-std::string MaskFileProblem(const std::string& path);
+// reader's reason), or "" when it reads as a picture (then put into
+// `picture` when one is given).
+std::string MaskFileProblem(const std::string& path, Bitmap24* picture = nullptr);
 // The refusal of a video job whose output name `output` says it holds a
 // picture.
 std::string VideoIntoPictureName(const std::string& output);

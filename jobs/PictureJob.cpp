@@ -23,6 +23,9 @@ void TOrvaloJobs::FinishPictureJob(Bitmap24& picture, double jobStart) {
     FailJob("Image too small for Orvalo!\nPlease select another image.");
     return;
   }
+  // The eye is computed on a thread of its own while this one makes the
+  // output's file, copies the picture and prepares its data.
+  PrepareEye(picture.Width(), picture.Height());
   // The output's folder and name are checked, by making its temporary
   // file, before the first tile.
   FPictureFile = OpenPictureFile(FHost.JobSettings().Edit2);

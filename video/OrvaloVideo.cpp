@@ -161,6 +161,9 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
     return true;
   }
   FReader->Start();
+  // The eye is computed on a thread of its own while the first frames are
+  // decoded.
+  PrepareEye(FOutFormat.biWidth, FOutFormat.biHeight);
   bool finished = FrameLoop(end);
   // The input is the job thread's again, and the output once the last
   // frame's write has ended.
