@@ -22,6 +22,31 @@ inline void AdviseHugePages(void* p, std::size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// `bytes` (rounded up to whole 2 MiB) straight from the system, 2 MiB
+// aligned and advised to huge pages. Fresh anonymous pages read as zero,
+// so a block that must start cleared needs no clearing pass of its own.
+// Null when the system refuses; freed by FreeMappedBlock with the same
+// size.
+inline std::size_t MappedBytes(std::size_t bytes) {
+  constexpr std::size_t kHuge = std::size_t(2) << 20;
+  return (bytes + kHuge - 1) & ~(kHuge - 1);
+}
+inline void* MapZeroedBlock(std::size_t bytes) {
+  constexpr std::size_t kHuge = std::size_t(2) << 20;
+  const std::size_t size = MappedBytes(bytes);
+  void* m = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(m);
+  const std::uintptr_t begin = (at + kHuge - 1) & ~(kHuge - 1);
+  if (begin > at) munmap(m, begin - at);
+  if (at + kHuge > begin) munmap(reinterpret_cast<void*>(begin + size), at + kHuge - begin);
+  madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(begin);
+}
+inline void FreeMappedBlock(void* p, std::size_t bytes) {
+  if (p) munmap(p, MappedBytes(bytes));
+}
+
 // Blocks of this size and more are aligned for, and advised to, huge pages
 // (a page fault can cost microseconds, in a virtual machine more).
 constexpr std::size_t kHugeBlock = std::size_t(1) << 20;
@@ -47,6 +72,28 @@ struct TAlignedAllocator {
   template <typename U>
   bool operator==(const TAlignedAllocator<U>&) const {
     return true;
+  }
+};
+
+// TAlignedAllocator whose vectors leave a value without an initialiser
+// unset (resize(n) writes nothing): for buffers whose every value is
+// written before it is read.
+template <typename T>
+struct TUnfilledAllocator : TAlignedAllocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUnfilledAllocator<U>;
+  };
+  TUnfilledAllocator() = default;
+  template <typename U>
+  TUnfilledAllocator(const TUnfilledAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
   }
 };
 

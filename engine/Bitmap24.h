@@ -17,6 +17,11 @@ class Bitmap24 {
   // A white picture of the given size. Throws std::bad_alloc when the
   // buffer cannot be had; callers check sizes against their limits first.
   Bitmap24(int width, int height);
+  // A picture of the given size whose pixels the caller writes, every one
+  // of them, before any is read (the rows' padding is white, as in a
+  // white picture): a decoder of every pixel clears nothing first.
+  // Throws std::bad_alloc as the constructor.
+  static Bitmap24 Unfilled(int width, int height);
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -55,5 +60,5 @@ class Bitmap24 {
   std::size_t FStride = 0;
   // Large pictures on huge pages (TAlignedAllocator): a page fault costs
   // microseconds, and a 6 MiB picture takes 1,536 of them in small pages.
-  std::vector<uint8_t, TAlignedAllocator<uint8_t>> FData;
+  std::vector<uint8_t, TUnfilledAllocator<uint8_t>> FData;
 };

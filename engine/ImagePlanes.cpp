@@ -15,15 +15,18 @@ TImagePlanes::TPlane TImagePlanes::TakePlane(std::size_t n) {
   }
   // Large planes 2 MiB aligned, so that huge pages back all of them (a
   // block from calloc starts just past a page boundary, and its first and
-  // last 2 MiB would fault in 4 KiB at a time), and cleared here.
-  const std::size_t bytes = n * sizeof(uint32_t), huge = std::size_t(2) << 20;
+  // last 2 MiB would fault in 4 KiB at a time), from fresh pages that are
+  // zero already.
+  const std::size_t bytes = n * sizeof(uint32_t);
   if (bytes < kHugeBlock) return TPlane(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
-  TPlane p(static_cast<uint32_t*>(std::aligned_alloc(huge, (bytes + huge - 1) & ~(huge - 1))));
-  if (p) {
-    AdviseHugePages(p.get(), bytes);
-    std::memset(p.get(), 0, bytes);
-  }
-  return p;
+  return TPlane(static_cast<uint32_t*>(MapZeroedBlock(bytes)), TFreePlane{bytes});
+}
+
+void TImagePlanes::TFreePlane::operator()(uint32_t* p) const {
+  if (mapped)
+    FreeMappedBlock(p, mapped);
+  else
+    std::free(p);
 }
 
 bool TImagePlanes::AllocPlanes(std::size_t pixels, bool colour, bool countPlanes, bool narrow) {

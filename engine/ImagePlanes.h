@@ -38,10 +38,12 @@ class TImagePlanes {
   uint16_t* Sum16(int k) const { return reinterpret_cast<uint16_t*>(FSum[k].get()); }
 
  private:
-  // Planes of W x H values, from calloc: fresh zeroed pages cost no
-  // clearing of their own.
+  // Planes of W x H values, from calloc or (large ones) straight from the
+  // system (`mapped` bytes): fresh zeroed pages cost no clearing of their
+  // own.
   struct TFreePlane {
-    void operator()(uint32_t* p) const { std::free(p); }
+    std::size_t mapped;  // 0: from calloc (a value-initialised deleter)
+    void operator()(uint32_t* p) const;
   };
   using TPlane = std::unique_ptr<uint32_t[], TFreePlane>;
 

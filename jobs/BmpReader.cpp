@@ -344,14 +344,16 @@ Bitmap24 ReadBmp(const uint8_t* data, std::size_t size, const std::string& name)
   if (l.compression == kBiRgb || l.compression == kBiBitFields || l.compression == kBiAlphaBitFields) {
     if (RowBytes(l) * uint64_t(l.height) > src.size - l.dataOffset) src.Fail("BMP file is truncated");
   }
+  const bool rle = l.compression == kBiRle8 || l.compression == kBiRle4;
   Bitmap24 picture;
   try {
-    picture = Bitmap24(l.width, l.height);
+    // Uncompressed rows give every pixel; RLE data clears its picture.
+    picture = Bitmap24::Unfilled(l.width, l.height);
   } catch (const std::bad_alloc&) {
     src.Fail("Not enough memory for a picture of " + std::to_string(l.width) + " x " +
              std::to_string(l.height) + " pixels");
   }
-  if (l.compression == kBiRle8 || l.compression == kBiRle4)
+  if (rle)
     DecodeRle(src, l, picture);
   else
     DecodeRows(src, l, picture);
