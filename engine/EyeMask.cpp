@@ -74,26 +74,39 @@ void TEyeEngine::LoadEyeMask() {
   FindMinMax(FEyeSpectrum.get(), FEyeMax, FEyeMin);
 }
 
-TAlignedBuffer<double> EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std::ptrdiff_t chunk) {
-  const int N = eye.Side();
-  const int chunks = ChunksFor(N);
-  // Every value is written once: the factors, then zeros past column N
-  // and in each chunk's padding rows.
-  TAlignedBuffer<double> g(static_cast<std::size_t>(chunks) * chunk);
+namespace {
+
+// Turns the eye spectrum held in chunks (kStrip columns, `chunk` values
+// apart, N rows each) into |g| in place, zero past column N and in the
+// chunks' padding rows: one pass over contiguous memory.
+void FactorsInPlace(double* g, int N, std::ptrdiff_t chunk, double eyeMax, double eyeMin) {
   const double re = eyeMax - eyeMin;
-  for (int c = 0; c < chunks; ++c) {
-    double* out = g.data() + c * chunk;
-    const int x0 = c * kStrip, width = std::min(kStrip, N - x0);
+  for (int c = 0; c < ChunksFor(N); ++c) {
+    double* out = g + c * chunk;
+    const int width = std::min(kStrip, N - c * kStrip);
     for (int y = 0; y < N; ++y, out += kStrip) {
-      const double* row = eye.Row(y) + x0;
       for (int i = 0; i < width; ++i) {
-        const double de = row[i] - eyeMin;
+        const double de = out[i] - eyeMin;
         out[i] = std::fabs(de == 0.0 ? 0.0001 : re / de);
       }
       for (int i = width; i < kStrip; ++i) out[i] = 0.0;
     }
-    std::fill(out, g.data() + (c + 1) * chunk, 0.0);
+    std::fill(out, g + (c + 1) * chunk, 0.0);
   }
+}
+
+}  // namespace
+
+TAlignedBuffer<double> EyeFactors(const Matrix& eye, double eyeMax, double eyeMin, std::ptrdiff_t chunk) {
+  const int N = eye.Side();
+  TAlignedBuffer<double> g(static_cast<std::size_t>(ChunksFor(N)) * chunk);
+  for (int c = 0; c < ChunksFor(N); ++c) {
+    const int x0 = c * kStrip, width = std::min(kStrip, N - x0);
+    for (int y = 0; y < N; ++y)
+      std::memcpy(g.data() + c * chunk + y * kStrip, eye.Row(y) + x0,
+                  sizeof(double) * static_cast<std::size_t>(width));
+  }
+  FactorsInPlace(g.data(), N, chunk, eyeMax, eyeMin);
   return g;
 }
 
@@ -109,10 +122,13 @@ void TEyeEngine::TEyeWork::Compute(const std::atomic<bool>& cancel) {
     const TTwiddles& tw = TwiddlesFor(N, -1.0);
     const std::size_t part = static_cast<std::size_t>(N) * kStrip;
     TAlignedBuffer<uint16_t> sums(part);
-    TAlignedBuffer<double> strip(3 * part);
+    TAlignedBuffer<double> strip(2 * part);
     double* re = strip.data();
     double* im = re + part;
-    double* out = im + part;
+    // The spectrum goes into the factors' chunks first, which then become
+    // the factors in place once the range is known.
+    const std::ptrdiff_t chunk = ChunkValues(N);
+    factors = TAlignedBuffer<double>(static_cast<std::size_t>(ChunksFor(N)) * chunk);
     alignas(64) double cmx[kStrip], cmn[kStrip];
     double mx = 0, mn = 0;
     for (int x0 = 0; x0 < N; x0 += kStrip) {
@@ -125,6 +141,7 @@ void TEyeEngine::TEyeWork::Compute(const std::atomic<bool>& cancel) {
           row[x] = x < width ? static_cast<uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) : 0;
       }
       k.LoadSums(sums.data(), kStrip, N, kGrayFactor, re);
+      double* out = factors.data() + (x0 / kStrip) * chunk;
       k.Transform(re, im, N, tw, 0, out, kStrip, cmx, cmn);
       for (int y = 0; y < N; ++y)
         std::memcpy(spectrum->Row(y) + x0, out + static_cast<std::size_t>(y) * kStrip,
@@ -137,7 +154,7 @@ void TEyeEngine::TEyeWork::Compute(const std::atomic<bool>& cancel) {
     }
     max = mx;
     min = mn;
-    factors = EyeFactors(*spectrum, mx, mn, ChunkValues(N));
+    FactorsInPlace(factors.data(), N, chunk, mx, mn);
     complete = true;
   } catch (const std::bad_alloc&) {
     spectrum.reset();
