@@ -77,20 +77,20 @@ int WorkerCount(int wanted) {
 }  // namespace
 
 void TEyeEngine::ReadingTexts() {
-  FHost.SetL1("Reading Source Image");
-  FHost.SetL1("Reading Source Image: Complete.");
-  FHost.SetL1("Preparing Source Image...");
-  FHost.SetL1("Calculating Image...");
+  FEngineHost.SetL1("Reading Source Image");
+  FEngineHost.SetL1("Reading Source Image: Complete.");
+  FEngineHost.SetL1("Preparing Source Image...");
+  FEngineHost.SetL1("Calculating Image...");
 }
 
 void TEyeEngine::FilterTexts() {
-  FHost.SetL1("Normalizing Image");
-  FHost.SetL1("Normalizing Image: Complete.");
-  FHost.SetL1("Do Orvalo Image");
-  FHost.SetL1("Transforming Image: Complete.");
-  FHost.SetL1("Normalizing Image");
-  FHost.SetL1("Normalizing Image: Complete.");
-  FHost.SetL1("Restoring Image");
+  FEngineHost.SetL1("Normalizing Image");
+  FEngineHost.SetL1("Normalizing Image: Complete.");
+  FEngineHost.SetL1("Do Orvalo Image");
+  FEngineHost.SetL1("Transforming Image: Complete.");
+  FEngineHost.SetL1("Normalizing Image");
+  FEngineHost.SetL1("Normalizing Image: Complete.");
+  FEngineHost.SetL1("Restoring Image");
 }
 
 bool TEyeEngine::CommitLevels(const uint8_t* levels, int plane) {
@@ -211,7 +211,7 @@ bool TEyeEngine::WalkTiles(const Bitmap24& source, bool gray, int step) {
   const int N = FTileSize, W = FImageWidth, H = FImageHeight;
   const TWalkPlan plan = PlanWalk(W, H, N, step, gray ? 1 : 3);
   const long long total = plan.TileCount();
-  FHost.TileProgress(0, total);
+  FEngineHost.TileProgress(0, total);
   const bool newEye = !FEyeSpectrum;
   if (newEye) {
     // A new eye: a kept walk's factors are not this eye's. It is computed
@@ -272,12 +272,12 @@ bool TEyeEngine::CommitWalk(TTileWalk& walk, const TWalkPlan& plan, bool colour)
         if (!CommitLevels(levels, colour ? channel : 0)) return false;
         walk.Release(seq);
       }
-      if (s.completesTiles) FHost.TileProgress(++done, total);
+      if (s.completesTiles) FEngineHost.TileProgress(++done, total);
     }
-    FHost.SetL1("Restoring Image: Complete.");
+    FEngineHost.SetL1("Restoring Image: Complete.");
     if (s.paintBottom > s.paintTop) {
       PaintArea(s.tileX.front(), s.tileX.back() + plan.N, s.paintTop, s.paintBottom, colour);
-      FHost.PaintBox1Paint();
+      FEngineHost.PaintBox1Paint();
     }
   }
   return true;

@@ -9,7 +9,7 @@
 #include "WalkCache.h"
 
 TEyeEngine::TEyeEngine(IOrvaloHost& host, TMaskReader readMask)
-    : FHost(host), FReadMask(std::move(readMask)) {}
+    : FEngineHost(host), FReadMask(std::move(readMask)) {}
 
 TEyeEngine::~TEyeEngine() = default;
 
@@ -17,12 +17,12 @@ void TEyeEngine::Pump() {
   const auto now = std::chrono::steady_clock::now();
   if (now - FLastPump < FPumpBudget) return;
   FLastPump = now;
-  FHost.ProcessMessages();
+  FEngineHost.ProcessMessages();
 }
 
 void TEyeEngine::MemoryError() {
-  FHost.ShowMessage("Alocate Memory Error!");
-  FHost.Terminate();
+  FEngineHost.ShowMessage("Alocate Memory Error!");
+  FEngineHost.Terminate();
   FOutOfMemory = true;
   // The program ends once control is back in the front end's loop; until
   // then the job unwinds like an abort and uses no unfinished matrix.

@@ -148,7 +148,9 @@ class TEyeEngine {
   // Shows "Alocate Memory Error!", asks the host to end, raises FCancel.
   void MemoryError();
 
-  IOrvaloHost& FHost;
+  // The engine's view of the front end; the layers above hold the same
+  // object by their own interfaces (FJobHost, FVideoHost).
+  IOrvaloHost& FEngineHost;
 
   // ---- Engine state -----------------------------------------------------
   int FImageWidth = 0, FImageHeight = 0;

@@ -56,7 +56,7 @@ Bitmap24 StretchMask(const Bitmap24& loaded, int N) {
 
 Bitmap24 TEyeEngine::EyeMaskPicture() {
   Bitmap24 loaded;
-  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.EngineSettings().ComboBox1);
+  const std::string path = FEngineHost.MaskFolder() + EyeFileName(FEngineHost.EngineSettings().ComboBox1);
   if (!FReadMask || !FReadMask(path, loaded)) loaded = Bitmap24();
   return StretchMask(loaded, FTileSize);
 }
@@ -176,7 +176,7 @@ void TEyeEngine::PrepareEye(int width, int height) {
   FEyeWork.reset();
   auto work = std::make_unique<TEyeWork>();
   work->N = N;
-  const std::string path = FHost.MaskFolder() + EyeFileName(FHost.EngineSettings().ComboBox1);
+  const std::string path = FEngineHost.MaskFolder() + EyeFileName(FEngineHost.EngineSettings().ComboBox1);
   if (!FReadMask || !FReadMask(path, work->loaded)) work->loaded = Bitmap24();
   TEyeWork* w = work.get();
   try {
@@ -192,9 +192,9 @@ void TEyeEngine::LoadEyeStrips() {
   if (FCancel) return;
   PrepareEye(FImageWidth, FImageHeight);
   FChannel = -1;
-  FHost.SetL1("Reading Source Image");
+  FEngineHost.SetL1("Reading Source Image");
   Pump();
-  FHost.SetL1("Reading Source Image: Complete.");
+  FEngineHost.SetL1("Reading Source Image: Complete.");
   if (FCancel || !FEyeWork) return;
   FEyeWork->Join(FCancel);
   if (FCancel) return;
@@ -206,20 +206,20 @@ void TEyeEngine::LoadEyeStrips() {
   }
   if (FCancel) return;
   FEyeSpectrum = std::move(FEyeWork->spectrum);
-  FHost.SetL1("Preparing Source Image...");
-  FHost.SetL1("Calculating Image...");
-  FHost.SetL1("Normalizing Image");
+  FEngineHost.SetL1("Preparing Source Image...");
+  FEngineHost.SetL1("Calculating Image...");
+  FEngineHost.SetL1("Normalizing Image");
   Pump();
   FEyeMax = FEyeWork->max;
   FEyeMin = FEyeWork->min;
-  FHost.SetL1("Normalizing Image: Complete.");
+  FEngineHost.SetL1("Normalizing Image: Complete.");
 }
 
 void TEyeEngine::FindMinMax(const Matrix* m, double& max, double& min) {
   if (!m) return;
   const int N = m->Side();
   min = max = m->At(0, 0);
-  FHost.SetL1("Normalizing Image");
+  FEngineHost.SetL1("Normalizing Image");
   // Scanned row by row; the range of a set does not depend on the order,
   // and a cancelled scan still leaves the range of what it saw.
   for (int y = 0; y < N; ++y) {
@@ -232,5 +232,5 @@ void TEyeEngine::FindMinMax(const Matrix* m, double& max, double& min) {
     }
     Pump();
   }
-  FHost.SetL1("Normalizing Image: Complete.");
+  FEngineHost.SetL1("Normalizing Image: Complete.");
 }

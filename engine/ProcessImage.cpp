@@ -80,10 +80,10 @@ bool TEyeEngine::BeginImage(const Bitmap24& source, bool countPlanes, bool& gray
   const int N = TileSizeFor(W, H);
   FTileSize = N;
   if (N > W || N > H) {
-    FHost.ShowMessage("Frame too small!");
+    FEngineHost.ShowMessage("Frame too small!");
     return false;
   }
-  const TEngineSettings settings = FHost.EngineSettings();
+  const TEngineSettings settings = FEngineHost.EngineSettings();
   gray = settings.cb2;
   step = TileStep(N, settings.cb3, settings.TrackBar2);
   // Overlapping tiles form a full grid, so a pixel's count is the product
@@ -117,7 +117,7 @@ void TEyeEngine::ProcessImage(const Bitmap24* source) {
   // Overlapping tiles: every preview row was painted once final, which is
   // the composition itself.
   if (!WalkTiles(*source, gray, step)) ComposeImage(!gray);
-  FHost.PaintBox1Paint();
+  FEngineHost.PaintBox1Paint();
   FPlanes.FreePlanes();
 }
 
@@ -157,6 +157,6 @@ void TEyeEngine::ProcessImageByTiles(const Bitmap24* source) {
         FDstBitmap->SetPixel(x, y, rgb);
       }
   }
-  FHost.PaintBox1Paint();
+  FEngineHost.PaintBox1Paint();
   FPlanes.FreePlanes();
 }

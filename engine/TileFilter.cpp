@@ -30,7 +30,7 @@ void TEyeEngine::ApplyEye() {
   FindMinMax(FTileSpectrum.get(), FTileMax, FTileMin);
   const double rt = FTileMax - FTileMin;
   const double re = FEyeMax - FEyeMin;
-  FHost.SetL1("Do Orvalo Image");
+  FEngineHost.SetL1("Do Orvalo Image");
   // Every element is filtered on its own, so walking rows instead of
   // columns changes no value.
   for (int y = 0; y < N; ++y) {
@@ -40,7 +40,7 @@ void TEyeEngine::ApplyEye() {
     for (int x = 0; x < N; ++x) t[x] = FilterValue(t[x], e[x], FTileMin, rt, FEyeMin, re);
     Pump();
   }
-  FHost.SetL1("Transforming Image: Complete.");
+  FEngineHost.SetL1("Transforming Image: Complete.");
 }
 
 int TEyeEngine::PixelLevel(const Matrix* m, int x, int y) const {
@@ -62,7 +62,7 @@ void TEyeEngine::RestoreTile() {
   CopyMatrix(FTileSpectrum.get(), FWorkIm.get());
   FFTTile(*FWorkRe, *FWorkIm, N, +1.0);
   FindMinMax(FWorkIm.get(), FOutMax, FOutMin);
-  FHost.SetL1("Restoring Image");
+  FEngineHost.SetL1("Restoring Image");
   const bool colour = FChannel >= 0;
   for (int y = 0; y < N; ++y) {
     if (FCancel) break;
@@ -90,5 +90,5 @@ void TEyeEngine::RestoreTile() {
     }
     Pump();
   }
-  FHost.SetL1("Restoring Image: Complete.");
+  FEngineHost.SetL1("Restoring Image: Complete.");
 }

@@ -9,7 +9,7 @@ void TEyeEngine::ReadTile(const Bitmap24& bitmap, MatrixRef& ref) {
   }
   const int N = FTileSize;
   Matrix& m = *ref;
-  FHost.SetL1("Reading Source Image");
+  FEngineHost.SetL1("Reading Source Image");
   for (int y = 0; y < N; ++y) {
     if (FCancel) break;
     const uint8_t* p = bitmap.ScanLine(FTileY + y) + 3 * static_cast<std::size_t>(FTileX);
@@ -33,16 +33,16 @@ void TEyeEngine::ReadTile(const Bitmap24& bitmap, MatrixRef& ref) {
     }
     Pump();
   }
-  FHost.SetL1("Reading Source Image: Complete.");
+  FEngineHost.SetL1("Reading Source Image: Complete.");
   if (FCancel) {
     FreeMatrix(ref);
     return;
   }
   if (!AllocMatrix(FWorkRe) || !AllocMatrix(FWorkIm) || !AllocMatrix(FTileSpectrum)) return;
-  FHost.SetL1("Preparing Source Image...");
+  FEngineHost.SetL1("Preparing Source Image...");
   CopyMatrix(ref.get(), FWorkRe.get());
   CopyMatrix(ref.get(), FWorkIm.get());
-  FHost.SetL1("Calculating Image...");
+  FEngineHost.SetL1("Calculating Image...");
   FFTTile(*FWorkRe, *FWorkIm, N, -1.0);
   CopyMatrix(FWorkRe.get(), ref.get());
 }

@@ -11,7 +11,7 @@
 
 TOrvaloJobs::TOrvaloJobs(IJobHost& host)
     : TEyeEngine(host, [this](const std::string& path, Bitmap24& out) { return ReadJobMask(path, out); }),
-      FHost(host) {}
+      FJobHost(host) {}
 
 bool TOrvaloJobs::ReadJobMask(const std::string& path, Bitmap24& out) {
   if (path == FMaskPath && !FMask.Empty()) {
@@ -27,9 +27,9 @@ void TOrvaloJobs::BitBtn2Click() {
   if (FRunning) {
     FCancel = true;
     FAbortClicked = true;
-    FHost.SetTrayAnimate(false);
-    FHost.SetTrayHint("Orvalo");
-    FHost.SetBitBtn2Caption("Canceling...");
+    FJobHost.SetTrayAnimate(false);
+    FJobHost.SetTrayHint("Orvalo");
+    FJobHost.SetBitBtn2Caption("Canceling...");
     return;
   }
   FRunning = true;
@@ -38,10 +38,10 @@ void TOrvaloJobs::BitBtn2Click() {
   FCompleted = false;
   FSaved = false;
   FAbortClicked = false;
-  FStartTime = FHost.Now();
-  FHost.SetBitBtn2Caption("Cancel!");
-  FHost.SetInputsEnabled(false);
-  FHost.SetTrayAnimate(true);
+  FStartTime = FJobHost.Now();
+  FJobHost.SetBitBtn2Caption("Cancel!");
+  FJobHost.SetInputsEnabled(false);
+  FJobHost.SetTrayAnimate(true);
   // No exception crosses this handler: a failed read or write is shown like
   // any other message and the window still comes back to idle.
   try {
@@ -58,7 +58,7 @@ void TOrvaloJobs::BitBtn2Click() {
 
 void TOrvaloJobs::FailJob(const std::string& message, const std::string& detail) {
   if (FFailure.End != TJobEnd::Failed) FFailure = {TJobEnd::Failed, message, false, detail};
-  FHost.ShowMessage(message);
+  FJobHost.ShowMessage(message);
 }
 
 TJobOutcome TOrvaloJobs::JobOutcome() const {
@@ -70,23 +70,23 @@ TJobOutcome TOrvaloJobs::JobOutcome() const {
 }
 
 void TOrvaloJobs::EndJob() {
-  FHost.SetBitBtn2Caption("Start!");
+  FJobHost.SetBitBtn2Caption("Start!");
   FRunning = false;
   FCancel = false;
-  FHost.SetTrayAnimate(false);
-  FHost.SetTrayHint("Orvalo");
+  FJobHost.SetTrayAnimate(false);
+  FJobHost.SetTrayHint("Orvalo");
   FPictureFile.reset();
   FreeMatrices();
   FMask = Bitmap24();
   FMaskPath.clear();
-  if (FDstBitmap) FHost.ShowFinalPreview();
+  if (FDstBitmap) FJobHost.ShowFinalPreview();
   FDstBitmap.reset();
   FSrcBitmap.reset();
-  FHost.SetInputsEnabled(true);
+  FJobHost.SetInputsEnabled(true);
 }
 
 void TOrvaloJobs::RunJob() {
-  const TJobSettings settings = FHost.JobSettings();
+  const TJobSettings settings = FJobHost.JobSettings();
   // Writing the result over its own source would lose the source.
   if (TSafeFile::SameFile(settings.Edit1, settings.Edit2)) {
     FailJob("Cannot write " + settings.Edit2 + ": it is the input file");
@@ -95,7 +95,7 @@ void TOrvaloJobs::RunJob() {
   // A mask that cannot be read would filter every tile against a white
   // picture: a different result without a word. The job is refused. The
   // picture read here is the one the engine takes (the mask is read once).
-  FMaskPath = FHost.MaskFolder() + EyeFileName(settings.ComboBox1);
+  FMaskPath = FJobHost.MaskFolder() + EyeFileName(settings.ComboBox1);
   const std::string maskProblem = MaskFileProblem(FMaskPath, &FMask);
   if (!maskProblem.empty()) {
     FailJob(maskProblem);

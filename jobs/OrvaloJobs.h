@@ -60,7 +60,7 @@ class TOrvaloJobs : public TEyeEngine {
 
   // The job layer's view of the host (the engine holds the same object as
   // its IOrvaloHost).
-  IJobHost& FHost;
+  IJobHost& FJobHost;
 
   // The video branch of RunJob. Without a video road: "Unable to open file".
   virtual void RunVideoJob(const std::string& inputName);

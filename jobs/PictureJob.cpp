@@ -11,10 +11,10 @@ void TOrvaloJobs::RunBitmapJob() { RunPictureJob(ReadBmpFile); }
 void TOrvaloJobs::RunJpegJob() { RunPictureJob(ReadJpegFile); }
 
 void TOrvaloJobs::RunPictureJob(Bitmap24 (*read)(const std::string&)) {
-  const double jobStart = FHost.Now();
-  FHost.SetStatusPanel(3, "Bitmap");
-  FHost.SetTrayHint("Orvalo\nCalculating...");
-  Bitmap24 picture = read(FHost.JobSettings().Edit1);
+  const double jobStart = FJobHost.Now();
+  FJobHost.SetStatusPanel(3, "Bitmap");
+  FJobHost.SetTrayHint("Orvalo\nCalculating...");
+  Bitmap24 picture = read(FJobHost.JobSettings().Edit1);
   FinishPictureJob(picture, jobStart);
 }
 
@@ -28,15 +28,15 @@ void TOrvaloJobs::FinishPictureJob(Bitmap24& picture, double jobStart) {
   PrepareEye(picture.Width(), picture.Height());
   // The output's folder and name are checked, by making its temporary
   // file, before the first tile.
-  FPictureFile = OpenPictureFile(FHost.JobSettings().Edit2);
+  FPictureFile = OpenPictureFile(FJobHost.JobSettings().Edit2);
   TakePicture(picture);
   if (FOutOfMemory) return;
   if (!FCancel) CompleteJob();
-  const double now = FHost.Now();
-  FHost.SetLabel1("Complete");
-  FHost.SetStatusPanel(1, "Complete");
-  FHost.SetStatusPanel(2, "Last:" + FHost.TimeToStr(now - jobStart));
-  FHost.SetProgressPosition(0);
+  const double now = FJobHost.Now();
+  FJobHost.SetLabel1("Complete");
+  FJobHost.SetStatusPanel(1, "Complete");
+  FJobHost.SetStatusPanel(2, "Last:" + FJobHost.TimeToStr(now - jobStart));
+  FJobHost.SetProgressPosition(0);
 }
 
 void TOrvaloJobs::TakePicture(Bitmap24& picture) {
@@ -76,12 +76,12 @@ void TOrvaloJobs::ProcessPicture(const Bitmap24* picture) {
 }
 
 void TOrvaloJobs::TransformPicture() {
-  FHost.PaintBox1Paint();
+  FJobHost.PaintBox1Paint();
   ProcessImage(FSrcBitmap.get());
-  FHost.PaintBox1Paint();
+  FJobHost.PaintBox1Paint();
   // After an allocation failure the program is ending: write nothing.
   if (FOutOfMemory) return;
-  const std::string name = FHost.JobSettings().Edit2;
+  const std::string name = FJobHost.JobSettings().Edit2;
   if (FPictureFile)
     WritePicture(*FDstBitmap, std::move(FPictureFile), name);
   else

@@ -30,7 +30,7 @@ constexpr int kPipePollMs = 50;
 
 }  // namespace
 
-TOrvaloVideo::TOrvaloVideo(IVideoHost& host) : TOrvaloJobs(host), FHost(host) {
+TOrvaloVideo::TOrvaloVideo(IVideoHost& host) : TOrvaloJobs(host), FVideoHost(host) {
   // The job reports its own failures through the host; the libraries'
   // diagnostics on stderr would only repeat them, or be noise.
   av_log_set_level(AV_LOG_QUIET);
@@ -51,12 +51,12 @@ bool TOrvaloVideo::WaitForWriter(const std::string& name, TPipe& pipe) {
     FailJob("Unable to open file", name + ": " + std::strerror(errno));
     return false;
   }
-  FHost.SetL1("Waiting for data from " + name);
+  FVideoHost.SetL1("Waiting for data from " + name);
   for (;;) {
     pollfd ready{pipe.Fd, POLLIN, 0};
     const int got = ::poll(&ready, 1, kPipePollMs);
     if (got > 0 || (got < 0 && errno != EINTR)) break;  // data, or the writer came and went
-    FHost.ProcessMessages();
+    FVideoHost.ProcessMessages();
     if (FCancel) return false;
   }
   // Read from here on as a plain stream.
@@ -68,7 +68,7 @@ bool TOrvaloVideo::WaitForWriter(const std::string& name, TPipe& pipe) {
 void TOrvaloVideo::RunVideoJob(const std::string& inputName) {
   FVideoSaved = false;
   FDecodeErrorShown = false;
-  FVideoSettings = FHost.VideoSettings();
+  FVideoSettings = FVideoHost.VideoSettings();
   struct stat info {};
   const bool found = ::stat(inputName.c_str(), &info) == 0;
   const bool stream = found && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISDIR(info.st_mode);
@@ -122,7 +122,7 @@ void TOrvaloVideo::ProcessVideo(TVideoInput& input) {
   }
   CloseVideoOutput();
   FWriter.reset();
-  if (FDstBitmap) FHost.ShowFinalPreview();
+  if (FDstBitmap) FVideoHost.ShowFinalPreview();
   FDstBitmap.reset();
   FSrcBitmap.reset();
 }
@@ -140,7 +140,7 @@ bool TOrvaloVideo::VideoPass(TVideoInput& input, int n) {
       FVideoSettings.SourceRate && !FVideoSettings.IsSegment() && FSourceRateNum > 0 && FSourceRateDen > 0;
   FOutPosition = FRepeated = FDropped = 0;
   FFirstSeconds = -1;
-  FHost.SetProgressMax(end);
+  FVideoHost.SetProgressMax(end);
   if (!FramesCanBeProcessed(input)) {
     FCancel = true;
     return true;
@@ -191,7 +191,7 @@ bool TOrvaloVideo::FrameLoop(int& end) {
       // The real end of the stream, whatever the header claimed.
       if (end != FCurFrame) {
         end = FCurFrame;
-        FHost.SetProgressMax(end);
+        FVideoHost.SetProgressMax(end);
       }
       return true;
     }
@@ -209,7 +209,7 @@ bool TOrvaloVideo::FrameLoop(int& end) {
     if (FCurFrame >= end) {
       // More frames than the header said: the total follows the truth.
       end = FCurFrame + 1;
-      FHost.SetProgressMax(end);
+      FVideoHost.SetProgressMax(end);
     }
     // A decoded frame takes its number even when it cannot be converted,
     // so the key frames and the later numbers stay where they belong.
@@ -220,10 +220,10 @@ bool TOrvaloVideo::FrameLoop(int& end) {
 }
 
 bool TOrvaloVideo::FrameStep(const TReadFrame& frame, int end) {
-  const double frameStart = FHost.Now();
+  const double frameStart = FVideoHost.Now();
   const std::string counter = std::to_string(FCurFrame + 1);
-  FHost.SetStatusPanel(3, counter + "/" + std::to_string(end));
-  FHost.SetTrayHint("Orvalo\nCalculating...\nFrame " + counter + " of " + std::to_string(end));
+  FVideoHost.SetStatusPanel(3, counter + "/" + std::to_string(end));
+  FVideoHost.SetTrayHint("Orvalo\nCalculating...\nFrame " + counter + " of " + std::to_string(end));
   if (!EnsureFrameBitmaps()) return false;
   if (!frame.converted) {
     DecodeError();
@@ -241,46 +241,46 @@ bool TOrvaloVideo::FrameStep(const TReadFrame& frame, int end) {
   }
   FDstBitmap->Draw(frame.image);
   FSrcBitmap->Draw(frame.image);
-  FHost.PaintBox1Paint();
+  FVideoHost.PaintBox1Paint();
   ProcessImage(FSrcBitmap.get());
-  FHost.PaintBox1Paint();
+  FVideoHost.PaintBox1Paint();
   // FDstBitmap has the frame's size, so it is the processed frame image.
   if (FTimed)
     OutputTimedFrame(*FDstBitmap, slot);
   else
     OutputVideoFrame(*FDstBitmap);
   ReportFrame(end, frameStart);
-  FHost.ProcessMessages();
+  FVideoHost.ProcessMessages();
   return true;
 }
 
 void TOrvaloVideo::ReportFrame(int end, double frameStart) {
-  const double frameEnd = FHost.Now();
+  const double frameEnd = FVideoHost.Now();
   FElapsed = frameEnd - FStartTime;
   const double estimate = FElapsed * double(end - FCurFrame - 1) / double(FCurFrame + 1);
-  const std::string left = FHost.TimeToStr(estimate);
-  FHost.ShowBalloon("Orvalo",
-                    "Frame #" + std::to_string(FCurFrame + 1) + " of" + std::to_string(end) +
-                        " Completed.\nTime Left:" + left,
-                    2);
-  FHost.SetLabel1("Left: " + left);
-  FHost.SetStatusPanel(1, "Left: " + left);
-  FHost.SetStatusPanel(2, "Last:" + FHost.TimeToStr(frameEnd - frameStart));
-  FHost.SetProgressPosition(FCurFrame);
-  FHost.FrameProgress(FCurFrame + 1 - FFirstFrame, end - FFirstFrame, estimate * 86400.0);
+  const std::string left = FVideoHost.TimeToStr(estimate);
+  FVideoHost.ShowBalloon("Orvalo",
+                         "Frame #" + std::to_string(FCurFrame + 1) + " of" + std::to_string(end) +
+                             " Completed.\nTime Left:" + left,
+                         2);
+  FVideoHost.SetLabel1("Left: " + left);
+  FVideoHost.SetStatusPanel(1, "Left: " + left);
+  FVideoHost.SetStatusPanel(2, "Last:" + FVideoHost.TimeToStr(frameEnd - frameStart));
+  FVideoHost.SetProgressPosition(FCurFrame);
+  FVideoHost.FrameProgress(FCurFrame + 1 - FFirstFrame, end - FFirstFrame, estimate * 86400.0);
 }
 
 void TOrvaloVideo::CompleteVideo() {
   CompleteJob();
-  FHost.SetTrayAnimate(false);
-  FHost.SetTrayHint("Orvalo");
-  FHost.ShowBalloon("Orvalo", "Complete.\nFile save as:\n" + FHost.JobSettings().Edit2, 5);
+  FVideoHost.SetTrayAnimate(false);
+  FVideoHost.SetTrayHint("Orvalo");
+  FVideoHost.ShowBalloon("Orvalo", "Complete.\nFile save as:\n" + FVideoHost.JobSettings().Edit2, 5);
 }
 
 void TOrvaloVideo::DecodeError() {
   if (FDecodeErrorShown) return;
   FDecodeErrorShown = true;
-  FHost.ShowMessage("Error in decode frame!");
+  FVideoHost.ShowMessage("Error in decode frame!");
 }
 
 bool TOrvaloVideo::EnsureFrameBitmaps() {

@@ -103,7 +103,7 @@ class TOrvaloVideo : public TOrvaloJobs {
 
   // The video layer's view of the host (the same object as the layers
   // below hold).
-  IVideoHost& FHost;
+  IVideoHost& FVideoHost;
 
   // ---- Video job state ----------------------------------------------------
   int FCurFrame = 0;                  // number of the frame being processed

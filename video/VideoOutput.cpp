@@ -9,7 +9,7 @@
 #include "VideoWriter.h"
 
 void TOrvaloVideo::PrepareVideoOutput() {
-  FOutFileName = FHost.JobSettings().Edit2;
+  FOutFileName = FVideoHost.JobSettings().Edit2;
   CreateVideoOutput(FOutFileName, FOutFormat);
 }
 
@@ -25,8 +25,8 @@ bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapI
     return false;
   }
   TCompressOptions options;
-  if (!FHost.ChooseCompressor(options, AviCompressors())) {
-    FHost.ShowMessage("Error in AVISaveOptions");
+  if (!FVideoHost.ChooseCompressor(options, AviCompressors())) {
+    FVideoHost.ShowMessage("Error in AVISaveOptions");
     options = TCompressOptions{};
   }
   FCompressOptions = options;
@@ -46,8 +46,8 @@ bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapI
 void TOrvaloVideo::OutputVideoFrame(const Bitmap24& frame) {
   if (FCancel) {
     CloseVideoOutput();
-    FHost.SetTrayAnimate(false);
-    FHost.SetTrayHint("Orvalo");
+    FVideoHost.SetTrayAnimate(false);
+    FVideoHost.SetTrayHint("Orvalo");
     return;
   }
   WriteVideoFrame(frame);
@@ -119,9 +119,9 @@ void TOrvaloVideo::OutputTimedFrame(const Bitmap24& frame, long long slot) {
 void TOrvaloVideo::ReportPlacing() {
   if (FTimed) {
     if (FRepeated == 0 && FDropped == 0) return;
-    FHost.ShowMessage("Frames placed by their times at " + std::to_string(FSourceRateNum) + "/" +
-                      std::to_string(FSourceRateDen) + " frames per second: " + std::to_string(FRepeated) +
-                      " repeated, " + std::to_string(FDropped) + " dropped");
+    FVideoHost.ShowMessage("Frames placed by their times at " + std::to_string(FSourceRateNum) + "/" +
+                           std::to_string(FSourceRateDen) + " frames per second: " +
+                           std::to_string(FRepeated) + " repeated, " + std::to_string(FDropped) + " dropped");
     return;
   }
   // Counted frames: a stream whose first frames cannot be decoded (no key
@@ -130,8 +130,8 @@ void TOrvaloVideo::ReportPlacing() {
   if (FFirstSeconds >= frame * 0.5 + frame) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", FFirstSeconds);
-    FHost.ShowMessage(std::string("The video's first ") + seconds +
-                      " s cannot be decoded (no key frame before them); the output starts after them");
+    FVideoHost.ShowMessage(std::string("The video's first ") + seconds +
+                           " s cannot be decoded (no key frame before them); the output starts after them");
   }
 }
 
@@ -174,16 +174,16 @@ bool TOrvaloVideo::WorthKeeping(const TVideoOutput& output) {
   if (output.FramesWritten() == 0) {
     // A file without frames is no video: no player opens it.
     if (AbortClicked())
-      FHost.ShowMessage("Interrupted before the first frame was written: " + kept);
+      FVideoHost.ShowMessage("Interrupted before the first frame was written: " + kept);
     else
       FailJob("No frame was written: " + kept);
     return false;
   }
   if (AbortClicked() && FVideoSettings.IsSegment() && FCurFrame <= FVideoSettings.LastFrame) {
     // A partial segment can never be joined.
-    FHost.ShowMessage("Interrupted before the last frame of the segment " +
-                      std::to_string(FVideoSettings.FirstFrame) + "-" +
-                      std::to_string(FVideoSettings.LastFrame) + ": " + kept);
+    FVideoHost.ShowMessage("Interrupted before the last frame of the segment " +
+                           std::to_string(FVideoSettings.FirstFrame) + "-" +
+                           std::to_string(FVideoSettings.LastFrame) + ": " + kept);
     return false;
   }
   return true;

@@ -15,7 +15,7 @@ void TOrvaloVideo::StartSegment(TVideoInput& input, int& end) {
   if (!FVideoSettings.IsSegment()) return;
   if (FVideoSettings.FirstFrame > FFirstFrame) FFirstFrame = FVideoSettings.FirstFrame;
   end = FVideoSettings.LastFrame + 1;
-  FHost.SetProgressMax(end);
+  FVideoHost.SetProgressMax(end);
 }
 
 namespace {
@@ -55,7 +55,7 @@ bool TOrvaloVideo::FramesCanBeProcessed(TVideoInput& input) {
 }
 
 std::string TOrvaloVideo::SegmentSettingsText() const {
-  const TJobSettings job = FHost.JobSettings();
+  const TJobSettings job = FVideoHost.JobSettings();
   return "eye=" + std::to_string(job.ComboBox1) + " gray=" + std::to_string(job.cb2) +
          " cross=" + std::to_string(job.cb3) + " level=" + std::to_string(job.TrackBar2) +
          " codec=" + FCompressOptions.fccHandler + " quality=" + std::to_string(FCompressOptions.dwQuality) +
@@ -75,17 +75,17 @@ bool TOrvaloVideo::PrepareOutputExtras(TVideoOutput& output) {
     if (FSourceRateNum > 0 && FSourceRateDen > 0)
       output.SetFrameRate(AVRational{FSourceRateNum, FSourceRateDen});
     else
-      FHost.ShowMessage("The video's frame rate is unknown; the output runs at 25 frames per second");
+      FVideoHost.ShowMessage("The video's frame rate is unknown; the output runs at 25 frames per second");
   }
   auto extras = std::make_unique<TOutputExtras>();
   if (s.IsSegment()) extras->SetComment(SegmentComment({s.FirstFrame, s.LastFrame, SegmentSettingsText()}));
-  const std::string failure = extras->OpenAudio(FHost.JobSettings().Edit1, s.Audio);
+  const std::string failure = extras->OpenAudio(FVideoHost.JobSettings().Edit1, s.Audio);
   if (!failure.empty()) {
     FailJob(failure);
     return false;
   }
   if (s.Audio != TAudioMode::None && !extras->HasAudio())
-    FHost.ShowMessage("The input has no sound; the output has none either");
+    FVideoHost.ShowMessage("The input has no sound; the output has none either");
   output.SetExtras(std::move(extras));
   return true;
 }
