@@ -58,14 +58,18 @@ struct TAlignedAllocator {
   template <typename U>
   TAlignedAllocator(const TAlignedAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    // Huge pages where rounding up to whole 2 MiB pages wastes little.
+    // Huge pages for every whole 2 MiB of the block, and for its last,
+    // partial one where that wastes little (a block just over a multiple
+    // of 2 MiB, such as strips with padding rows, would otherwise fault
+    // in 4 KiB at a time).
     const std::size_t want = n * sizeof(T), huge = std::size_t(2) << 20;
-    const bool big = want >= kHugeBlock && ((want + huge - 1) & ~(huge - 1)) - want <= want / 8;
+    const bool tail = want >= kHugeBlock && ((want + huge - 1) & ~(huge - 1)) - want <= want / 8;
+    const bool big = tail || want >= huge;
     const std::size_t align = big ? huge : 64;
     const std::size_t bytes = (want + align - 1) & ~(align - 1);
     void* p = std::aligned_alloc(align, bytes ? bytes : align);
     if (!p) throw std::bad_alloc();
-    if (align > 64) AdviseHugePages(p, bytes);
+    if (big) AdviseHugePages(p, tail ? bytes : want);
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t) { std::free(p); }

@@ -116,7 +116,9 @@ void TEyeEngine::TEyeWork::Compute(const std::atomic<bool>& cancel) {
   // (the same set, and no order can change a minimum or maximum but for
   // the sign of a zero, which nothing downstream sees).
   try {
-    const Bitmap24 mask = StretchMask(loaded, N);
+    // The stretched mask's gray sums straight from the picture as read,
+    // as StretchMask maps it (no N x N picture of its own).
+    const long long sw = loaded.Width(), sh = loaded.Height();
     spectrum = std::make_unique<Matrix>(N);
     const TStripKernels& k = StripKernels();
     const TTwiddles& tw = TwiddlesFor(N, -1.0);
@@ -135,10 +137,18 @@ void TEyeEngine::TEyeWork::Compute(const std::atomic<bool>& cancel) {
       if (cancel) return;
       const int width = std::min(kStrip, N - x0);
       for (int y = 0; y < N; ++y) {
-        const uint8_t* p = mask.ScanLine(y) + 3 * static_cast<std::size_t>(x0);
         uint16_t* row = sums.data() + static_cast<std::size_t>(y) * kStrip;
-        for (int x = 0; x < kStrip; ++x)
-          row[x] = x < width ? static_cast<uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) : 0;
+        for (int x = 0; x < kStrip; ++x) {
+          if (x >= width) {
+            row[x] = 0;
+          } else if (loaded.Empty()) {
+            row[x] = 3 * 255;  // white
+          } else {
+            const uint8_t* p = loaded.ScanLine(static_cast<int>(y * sh / N)) +
+                               3 * static_cast<std::size_t>((x0 + x) * sw / N);
+            row[x] = static_cast<uint16_t>(p[0] + p[1] + p[2]);
+          }
+        }
       }
       k.LoadSums(sums.data(), kStrip, N, kGrayFactor, re);
       double* out = factors.data() + (x0 / kStrip) * chunk;
