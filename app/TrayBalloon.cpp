@@ -8,8 +8,9 @@ void TForm1::ShowBalloon(const std::string& title, const std::string& text, int 
   FBalloons->ShowBalloon(QString::fromStdString(title), QString::fromStdString(text), timeout);
 }
 
-bool TForm1::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) {
-  TCompressDialog dialog(this, options, offered, FOutFormat.biWidth, FOutFormat.biHeight);
+bool TForm1::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered,
+                              int width, int height) {
+  TCompressDialog dialog(this, options, offered, width, height);
   if (ExecDialog(dialog) != QDialog::Accepted) return false;
   options = dialog.Choice();
   return true;

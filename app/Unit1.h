@@ -185,7 +185,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void SetTrayAnimate(bool on) override;
   void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
   // The compression dialog over the window, for the frame the job writes.
-  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
+  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered, int width,
+                        int height) override;
   void SetInputsEnabled(bool enabled) override;
 
  protected:

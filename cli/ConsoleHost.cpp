@@ -105,7 +105,8 @@ void TConsoleHost::TileProgress(long long done, long long total) {
   if (done == total) EndProgressLine();
 }
 
-bool TConsoleHost::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>&) {
+bool TConsoleHost::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>&, int,
+                                    int) {
   if (!VideoChoice.Codec.empty()) options.fccHandler = VideoChoice.Codec;
   if (VideoChoice.Quality >= 0) options.dwQuality = VideoChoice.Quality;
   if (VideoChoice.KeyInt > 0) options.dwKeyFrameEvery = VideoChoice.KeyInt;

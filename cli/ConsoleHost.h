@@ -49,7 +49,8 @@ class TConsoleHost : public TWindowlessHost {
   double Now() override;
   std::string TimeToStr(double dateTime) override;
   // Applies VideoChoice to `options`; never cancels, never pumps.
-  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
+  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered, int width,
+                        int height) override;
   // The video job's frame bar: the maximum switches the bar to frames.
   void SetProgressMax(int value) override;
   void FrameProgress(int done, int frames, double secondsLeft) override;

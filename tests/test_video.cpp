@@ -279,6 +279,17 @@ TEST(VideoJob, ACancelledChoiceGoesOnWithTheDefaultCompressor) {
   EXPECT_EQ(out.frames.size(), 2u);
 }
 
+// The choice is made for the frame the output is written at, so that a
+// front end can leave out the compressors that refuse its size.
+TEST(VideoJob, TheCompressorChoiceIsHandedTheFrameSize) {
+  VideoJob j;
+  WriteTestVideo(j.dir + "in.avi", {TTestStream{.width = 33, .height = 25, .frames = 1}});
+  j.UseCodec("ffv1");
+  j.Run(j.dir + "in.avi", j.dir + "out.avi");
+  EXPECT_EQ(j.host.CompressorFrame, std::make_pair(33, 25));
+  EXPECT_TRUE(j.Completed());
+}
+
 TEST(VideoJob, ATruncatedFileEndsAtItsRealEndWithOneMessageAtMost) {
   VideoJob j;
   WriteTestVideo(

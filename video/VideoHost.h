@@ -12,13 +12,17 @@ class IVideoHost : public IJobHost {
  public:
   // The compression choice, once per video job before its first frame:
   // `options` holds the starting values, `offered` the compressors this
-  // machine has. Returns true with the choice written into `options`, or
-  // false when the user cancelled (the writer then keeps the starting
-  // values). May be modal; pumps only if the front end's dialog does. The
-  // default accepts the starting values unchanged.
-  virtual bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) {
+  // machine has, `width` x `height` the frame the output is written at (a
+  // compressor may refuse some sizes). Returns true with the choice
+  // written into `options`, or false when the user cancelled (the writer
+  // then keeps the starting values). May be modal; pumps only if the front
+  // end's dialog does. The default accepts the starting values unchanged.
+  virtual bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered,
+                                int width, int height) {
     (void)options;
     (void)offered;
+    (void)width;
+    (void)height;
     return true;
   }
 

@@ -25,7 +25,7 @@ bool TOrvaloVideo::CreateVideoOutput(const std::string& fileName, const TBitmapI
     return false;
   }
   TCompressOptions options;
-  if (!FVideoHost.ChooseCompressor(options, AviCompressors())) {
+  if (!FVideoHost.ChooseCompressor(options, AviCompressors(), format.biWidth, format.biHeight)) {
     FVideoHost.ShowMessage("Error in AVISaveOptions");
     options = TCompressOptions{};
   }

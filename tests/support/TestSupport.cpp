@@ -77,8 +77,9 @@ void TRecordingHost::SetInputsEnabled(bool enabled) {
   Record(enabled ? "inputs: enabled" : "inputs: disabled");
 }
 
-bool TRecordingHost::ChooseCompressor(TCompressOptions& options,
-                                      const std::vector<TCompressorInfo>& offered) {
+bool TRecordingHost::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered,
+                                      int width, int height) {
+  CompressorFrame = {width, height};
   const bool chosen = OnChooseCompressor ? OnChooseCompressor(options, offered) : true;
   Record(chosen ? "compressor: " + options.fccHandler : std::string("compressor: cancelled"));
   return chosen;

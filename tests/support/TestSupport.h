@@ -4,6 +4,7 @@
 // build drew, and a test peer that opens the core's internals.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineSupport.h"
@@ -46,6 +47,8 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
   // are accepted. Logged as "compressor: <fccHandler>" or "compressor:
   // cancelled".
   std::function<bool(TCompressOptions&, const std::vector<TCompressorInfo>&)> OnChooseCompressor;
+  // The frame size the compression choice was last handed.
+  std::pair<int, int> CompressorFrame{0, 0};
   // The frame numbers as the video job reports them: done, frames.
   std::vector<std::pair<int, int>> Frames;
   // The video job's rate, sound and frame range (a segment when set).
@@ -62,7 +65,8 @@ class TRecordingHost : public TRecordingOf<IVideoHost> {
   void SetTrayAnimate(bool on) override;
   void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
   void SetInputsEnabled(bool enabled) override;
-  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered) override;
+  bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered, int width,
+                        int height) override;
   void FrameProgress(int done, int frames, double secondsLeft) override;
   TVideoSettings VideoSettings() override { return Video; }
 
