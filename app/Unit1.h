@@ -67,9 +67,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   QMenu* PopupMenu1;                      // TrackBar2's quality menu
   std::array<QLabel*, 5> StatusPanels{};  // StatusBar1's five panels
 
-  bool FPreviewDue = false;      // the next preview paint may draw
-  bool FCloseRequested = false;  // Close during a job: close when it ends
-  QString FSettingsFile;         // the settings file's full name
+  QString FSettingsFile;  // the settings file's full name
 
   // ---- Seams for front-end tests (real widgets, answers injected) ---------
   // Runs a modal dialog (file dialogs, message boxes) and returns its
@@ -78,7 +76,6 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   // The current local date-time (days since 30 December 1899); default
   // the system clock.
   std::function<double()> FClock;
-  int FPreviewDraws = 0;  // preview paints that drew
 
   // ---- Start-up and end (Unit1.cpp) ----------------------------------------
   void FormCreate();
@@ -197,6 +194,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The window's tests read the preview's throttle through it.
+  friend class TForm1TestPeer;
+
   void CreateComponents();
   void CreateStatusPanels();
   void CreateDialogs();
@@ -216,6 +216,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   // Shows `text` in a box with an OK button; `error` adds the error icon.
   void MessageBox(const QString& text, bool error);
 
+  bool FPreviewDue = false;      // the next preview paint may draw
+  int FPreviewDraws = 0;         // preview paints that drew
+  bool FCloseRequested = false;  // Close during a job: close when it ends
   TAnchors* FAnchors = nullptr;
   QTimer* FTrayAnimation = nullptr;  // 400 ms while a job runs
   int FTrayImage = 0;                // ImageList1 index shown last

@@ -4,7 +4,8 @@
 // the next of FileAnswers (cancelled when none is left), a message box is
 // recorded and closed with OK (a question with Yes, or No when
 // YesToQuestions is false); the compression dialog selects CompressorAnswer
-// and takes OK, or is cancelled when that is empty.
+// and takes OK, or is cancelled when that is empty. And a test peer that
+// reads the window's private state.
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
@@ -15,6 +16,15 @@
 
 #include "CompressDialog.h"
 #include "Unit1.h"
+
+// The window's private state that its tests read.
+class TForm1TestPeer {
+ public:
+  // Preview paints that drew.
+  static int PreviewDraws(const TForm1& form) { return form.FPreviewDraws; }
+  // The next preview paint may draw.
+  static bool PreviewDue(const TForm1& form) { return form.FPreviewDue; }
+};
 
 struct TWindowFixture {
   QTemporaryDir Dir;

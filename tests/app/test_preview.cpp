@@ -105,19 +105,19 @@ void TestPreview::RefreshRequestsDrawAtMostOncePerTick() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   form.Timer2Timer();
-  const int before = form.FPreviewDraws;
+  const int before = TForm1TestPeer::PreviewDraws(form);
   form.PaintBox1Paint();
-  QCOMPARE(form.FPreviewDraws, before + 1);
-  QVERIFY(!form.FPreviewDue);
+  QCOMPARE(TForm1TestPeer::PreviewDraws(form), before + 1);
+  QVERIFY(!TForm1TestPeer::PreviewDue(form));
   QVERIFY(form.Timer2->isActive());
   QVERIFY(form.Timer2->remainingTime() > 400);
   // A second request before the tick draws nothing.
   form.PaintBox1Paint();
-  QCOMPARE(form.FPreviewDraws, before + 1);
+  QCOMPARE(TForm1TestPeer::PreviewDraws(form), before + 1);
   // Timer2's tick (500 ms after the draw) lets the next request draw.
   form.Timer2Timer();
   form.PaintBox1Paint();
-  QCOMPARE(form.FPreviewDraws, before + 2);
+  QCOMPARE(TForm1TestPeer::PreviewDraws(form), before + 2);
 }
 
 void TestPreview::RefusedSystemPaintIsMadeUpAtTheTick() {
@@ -127,11 +127,11 @@ void TestPreview::RefusedSystemPaintIsMadeUpAtTheTick() {
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   form.Timer2Timer();
   form.PaintBox1Paint();
-  const int drawn = form.FPreviewDraws;
+  const int drawn = TForm1TestPeer::PreviewDraws(form);
   form.PaintBox1->repaint();  // a system request within the half second
-  QCOMPARE(form.FPreviewDraws, drawn);
+  QCOMPARE(TForm1TestPeer::PreviewDraws(form), drawn);
   form.Timer2Timer();
-  QTRY_COMPARE(form.FPreviewDraws, drawn + 1);
+  QTRY_COMPARE(TForm1TestPeer::PreviewDraws(form), drawn + 1);
 }
 
 QTEST_MAIN(TestPreview)

@@ -129,7 +129,7 @@ void TestWindowJob::PictureJobEqualsTheCommandLine() {
   QCOMPARE(form.StatusPanels[3]->text(), QStringLiteral("Bitmap"));
   QCOMPARE(form.ti->toolTip(), QStringLiteral("Orvalo"));
   QVERIFY(!form.FRunning && !form.FCancel && !form.FDstBitmap && !form.FSrcBitmap);
-  QVERIFY(form.FPreviewDraws > 0);
+  QVERIFY(TForm1TestPeer::PreviewDraws(form) > 0);
   for (QWidget* widget : Inputs(form)) QCOMPARE(widget->isEnabled(), widget != form.TrackBar2 || cross);
 
   const QString cliOut = fixture.Path(QStringLiteral("cli_") + output);
