@@ -222,4 +222,8 @@ class TEyeEngine {
   // The eye being computed by PrepareEye, and its tile side.
   struct TEyeWork;
   std::unique_ptr<TEyeWork> FEyeWork;
+  // Reads the mask and makes FEyeWork for tile side N, computed on a
+  // thread of its own when `onThread` (and one can be had), else by
+  // LoadEyeStrips.
+  void StartEye(int N, bool onThread);
 };

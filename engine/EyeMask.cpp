@@ -183,6 +183,10 @@ void TEyeEngine::TEyeWork::Join(const std::atomic<bool>& cancel) {
 void TEyeEngine::PrepareEye(int width, int height) {
   const int N = TileSizeFor(width, height);
   if (FTileByTile || FEyeSpectrum || N > width || N > height || (FEyeWork && FEyeWork->N == N)) return;
+  StartEye(N, true);
+}
+
+void TEyeEngine::StartEye(int N, bool onThread) {
   FEyeWork.reset();
   auto work = std::make_unique<TEyeWork>();
   work->N = N;
@@ -190,8 +194,10 @@ void TEyeEngine::PrepareEye(int width, int height) {
   if (!FReadMask || !FReadMask(path, work->loaded)) work->loaded = Bitmap24();
   TEyeWork* w = work.get();
   try {
-    work->thread = std::thread([w, this] { w->Compute(FCancel); });
-    work->started = true;
+    if (onThread) {
+      work->thread = std::thread([w, this] { w->Compute(FCancel); });
+      work->started = true;
+    }
   } catch (const std::system_error&) {
     // No thread: LoadEyeStrips computes it on the calling thread.
   }
@@ -200,7 +206,8 @@ void TEyeEngine::PrepareEye(int width, int height) {
 
 void TEyeEngine::LoadEyeStrips() {
   if (FCancel) return;
-  PrepareEye(FImageWidth, FImageHeight);
+  // Computed here, on the calling thread, unless PrepareEye has started it.
+  if (!FEyeWork || FEyeWork->N != FTileSize) StartEye(FTileSize, false);
   FChannel = -1;
   FEngineHost.SetL1("Reading Source Image");
   Pump();
