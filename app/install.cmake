@@ -1,7 +1,7 @@
 # Installing on a Linux desktop: the desktop entry, the AppStream metainfo
 # file, the icon in the hicolor theme, the manual page of orvalo-cli and
 # the README. (The programs, the eye masks and the sample picture are
-# installed by their own folders.) Included by kit.cmake.
+# installed by their own folders.) Included by app/CMakeLists.txt.
 set(ORVALO_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX license expression of the metainfo file")
 set(ORVALO_DEVELOPER "The Orvalo project" CACHE STRING "Developer name in the metainfo file")
 string(TIMESTAMP ORVALO_RELEASE_DATE "%Y-%m-%d" UTC)

@@ -24,8 +24,8 @@
 #include "OrvaloCore.h"
 #include "PictureFiles.h"
 #include "TimeText.h"
-#include "VideoReader.h"
-#include "VideoWriter.h"
+#include "VideoInput.h"
+#include "VideoOutput.h"
 #include "WindowlessHost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "FFmpegPtr.h"
 #include "TestSupport.h"
-#include "VideoReader.h"
+#include "VideoInput.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -17,7 +17,7 @@
 #include "OrvaloCore.h"
 #include "SafeFile.h"
 #include "TestSupport.h"
-#include "VideoReader.h"
+#include "VideoInput.h"
 #include "test_video_fixtures.h"
 
 namespace fs = std::filesystem;

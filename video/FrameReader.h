@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "Bitmap24.h"
-#include "VideoReader.h"
+#include "VideoInput.h"
 
 // One decoded frame: the decoder's result and, for a Frame that was
 // converted, the frame image.

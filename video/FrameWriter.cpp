@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "VideoWriter.h"
+#include "VideoOutput.h"
 
 TFrameWriter::TFrameWriter() {
   try {

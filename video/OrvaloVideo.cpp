@@ -14,8 +14,8 @@
 #include "FrameReader.h"
 #include "FrameWriter.h"
 #include "PictureFiles.h"
-#include "VideoReader.h"
-#include "VideoWriter.h"
+#include "VideoInput.h"
+#include "VideoOutput.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -3,7 +3,7 @@
 
 #include "SegmentTools.h"
 #include "VideoCodecs.h"
-#include "VideoReader.h"
+#include "VideoInput.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -9,10 +9,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "Unit2.h"
-#ifdef ORVALO_HAVE_WINDOW
 #include "Unit1.h"
-#endif
+#include "Unit2.h"
 
 namespace {
 
@@ -45,13 +43,7 @@ int main(int argc, char** argv) {
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
   QDir().mkpath(out);
   QTemporaryDir settings;
-#ifdef ORVALO_HAVE_WINDOW
   TForm1 window(settings.filePath(QStringLiteral("Orvalo.ini")));
-#else
-  QWidget window;
-  window.resize(752, 525);
-  window.setWindowTitle(QStringLiteral("Orvalo"));
-#endif
   window.show();
   Settle(500);
   TForm2* splash = VisibleSplash();

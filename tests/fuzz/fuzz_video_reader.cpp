@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "VideoReader.h"
+#include "VideoInput.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -164,7 +164,7 @@ class TOrvaloVideo : public TOrvaloJobs {
   // Sets the output's rate, comment and sound from FVideoSettings, after
   // the compressor choice. False, with the message shown, when the sound
   // cannot be carried.
-  bool PrepareOutputExtras(TVideoOutput& output);
+  bool PrepareOutputSound(TVideoOutput& output);
   // Whether a finished output is kept (see CloseVideoOutput); shows why
   // not.
   bool WorthKeeping(const TVideoOutput& output);

@@ -19,7 +19,7 @@
 #include "FFmpegPtr.h"
 #include "SafeFile.h"
 
-class TOutputExtras;
+class TOutputSound;
 
 class TVideoOutput {
  public:
@@ -52,7 +52,7 @@ class TVideoOutput {
   // What the file carries beside the picture (comment, sound), before
   // SetFormat. Its streams are added with the header and its sound written
   // up to the end of every frame written.
-  void SetExtras(std::unique_ptr<TOutputExtras> extras);
+  void SetSound(std::unique_ptr<TOutputSound> sound);
   // Opens the encoder for uncompressed 24-bit frames of `format`'s size
   // and writes the file header. False when an earlier step failed or the
   // encoder refuses the size (4:2:0 encoders and odd sizes, for example).
@@ -100,6 +100,6 @@ class TVideoOutput {
   uint32_t FBufferSize = 0;  // one uncompressed frame, for the stream header
   uint32_t FQuality = 0;     // the compression quality, for the stream header
   AVRational FRate{25, 1};
-  std::unique_ptr<TOutputExtras> FExtras;
+  std::unique_ptr<TOutputSound> FSound;
   std::string FCreateFailure;
 };

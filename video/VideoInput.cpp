@@ -1,5 +1,5 @@
 // The video reader on libavformat, libavcodec and libswscale.
-#include "VideoReader.h"
+#include "VideoInput.h"
 
 #include <algorithm>
 #include <cstring>

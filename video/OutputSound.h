@@ -16,12 +16,12 @@
 
 struct SwrContext;
 
-class TOutputExtras {
+class TOutputSound {
  public:
-  TOutputExtras();
-  ~TOutputExtras();
-  TOutputExtras(const TOutputExtras&) = delete;
-  TOutputExtras& operator=(const TOutputExtras&) = delete;
+  TOutputSound();
+  ~TOutputSound();
+  TOutputSound(const TOutputSound&) = delete;
+  TOutputSound& operator=(const TOutputSound&) = delete;
 
   // The INFO comment of the file; "" writes none.
   void SetComment(const std::string& comment) { FComment = comment; }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "OrvaloVideo.h"
-#include "OutputExtras.h"
-#include "VideoReader.h"
-#include "VideoWriter.h"
+#include "OutputSound.h"
+#include "VideoInput.h"
+#include "VideoOutput.h"
 
 void TOrvaloVideo::StartSegment(TVideoInput& input, int& end) {
   const AVRational rate = input.AverageFrameRate();
@@ -63,7 +63,7 @@ std::string TOrvaloVideo::SegmentSettingsText() const {
          " datarate=" + std::to_string(FCompressOptions.dwBytesPerSecond);
 }
 
-bool TOrvaloVideo::PrepareOutputExtras(TVideoOutput& output) {
+bool TOrvaloVideo::PrepareOutputSound(TVideoOutput& output) {
   const TVideoSettings& s = FVideoSettings;
   if (s.Audio != TAudioMode::None && (!s.SourceRate || s.IsSegment())) {
     FailJob(s.IsSegment()
@@ -77,15 +77,15 @@ bool TOrvaloVideo::PrepareOutputExtras(TVideoOutput& output) {
     else
       FVideoHost.ShowMessage("The video's frame rate is unknown; the output runs at 25 frames per second");
   }
-  auto extras = std::make_unique<TOutputExtras>();
-  if (s.IsSegment()) extras->SetComment(SegmentComment({s.FirstFrame, s.LastFrame, SegmentSettingsText()}));
-  const std::string failure = extras->OpenAudio(FVideoHost.JobSettings().Edit1, s.Audio);
+  auto sound = std::make_unique<TOutputSound>();
+  if (s.IsSegment()) sound->SetComment(SegmentComment({s.FirstFrame, s.LastFrame, SegmentSettingsText()}));
+  const std::string failure = sound->OpenAudio(FVideoHost.JobSettings().Edit1, s.Audio);
   if (!failure.empty()) {
     FailJob(failure);
     return false;
   }
-  if (s.Audio != TAudioMode::None && !extras->HasAudio())
+  if (s.Audio != TAudioMode::None && !sound->HasAudio())
     FVideoHost.ShowMessage("The input has no sound; the output has none either");
-  output.SetExtras(std::move(extras));
+  output.SetSound(std::move(sound));
   return true;
 }

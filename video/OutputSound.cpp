@@ -1,5 +1,5 @@
 // The output's INFO comment and its sound, copied or decoded to PCM.
-#include "OutputExtras.h"
+#include "OutputSound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,11 @@ std::string CodecName(const AVCodecParameters& par) { return avcodec_get_name(pa
 
 }  // namespace
 
-TOutputExtras::TOutputExtras() = default;
+TOutputSound::TOutputSound() = default;
 
-TOutputExtras::~TOutputExtras() { swr_free(&FResampler); }
+TOutputSound::~TOutputSound() { swr_free(&FResampler); }
 
-std::string TOutputExtras::OpenAudio(const std::string& path, TAudioMode mode) {
+std::string TOutputSound::OpenAudio(const std::string& path, TAudioMode mode) {
   if (mode == TAudioMode::None) return "";
   AVFormatContext* raw = nullptr;
   if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return "The sound cannot be read";
@@ -72,7 +72,7 @@ std::string TOutputExtras::OpenAudio(const std::string& path, TAudioMode mode) {
   return "";
 }
 
-std::string TOutputExtras::OpenPcm() {
+std::string TOutputSound::OpenPcm() {
   const AVStream& st = *FInput->streams[FInStream];
   const AVCodec* codec = avcodec_find_decoder(st.codecpar->codec_id);
   if (codec == nullptr) return "The sound's codec " + CodecName(*st.codecpar) + " cannot be decoded";
@@ -89,7 +89,7 @@ std::string TOutputExtras::OpenPcm() {
   return "";
 }
 
-bool TOutputExtras::AddStreams(AVFormatContext& out) {
+bool TOutputSound::AddStreams(AVFormatContext& out) {
   if (!FComment.empty() && av_dict_set(&out.metadata, "comment", FComment.c_str(), 0) < 0) return false;
   if (FInStream < 0) return true;
   FOutStream = avformat_new_stream(&out, nullptr);
@@ -114,12 +114,12 @@ bool TOutputExtras::AddStreams(AVFormatContext& out) {
   return true;
 }
 
-bool TOutputExtras::WriteUntil(AVFormatContext& out, double seconds) {
+bool TOutputSound::WriteUntil(AVFormatContext& out, double seconds) {
   if (FInStream < 0 || FOutStream == nullptr) return true;
   return FMode == TAudioMode::Copy ? WriteCopied(out, seconds) : WritePcm(out, seconds);
 }
 
-bool TOutputExtras::ReadPacket() {
+bool TOutputSound::ReadPacket() {
   for (;;) {
     if (av_read_frame(FInput.get(), FPacket.get()) < 0) return false;
     if (FPacket->stream_index == FInStream) return true;
@@ -127,7 +127,7 @@ bool TOutputExtras::ReadPacket() {
   }
 }
 
-bool TOutputExtras::WriteCopied(AVFormatContext& out, double seconds) {
+bool TOutputSound::WriteCopied(AVFormatContext& out, double seconds) {
   const AVRational base = FInput->streams[FInStream]->time_base;
   const int64_t offset = std::llround(FVideoStart / av_q2d(base));
   for (;;) {
@@ -161,7 +161,7 @@ bool TOutputExtras::WriteCopied(AVFormatContext& out, double seconds) {
   }
 }
 
-bool TOutputExtras::WritePcm(AVFormatContext& out, double seconds) {
+bool TOutputSound::WritePcm(AVFormatContext& out, double seconds) {
   const int64_t limit = std::llround(seconds * FSampleRate);
   while (FWritten < limit) {
     const int64_t queued = int64_t(FPending.size()) / FChannels;
@@ -189,7 +189,7 @@ bool TOutputExtras::WritePcm(AVFormatContext& out, double seconds) {
   return true;
 }
 
-bool TOutputExtras::DecodeMore() {
+bool TOutputSound::DecodeMore() {
   for (;;) {
     const int got = avcodec_receive_frame(FDecoder.get(), FFrame.get());
     if (got == 0) {
@@ -209,7 +209,7 @@ bool TOutputExtras::DecodeMore() {
   }
 }
 
-void TOutputExtras::QueueFrame() {
+void TOutputSound::QueueFrame() {
   TFramePtr converted(av_frame_alloc());
   if (!converted) return;
   converted->format = AV_SAMPLE_FMT_S16;
