@@ -1,5 +1,6 @@
-// The notification-area icon: its picture, hint and animation, the click
-// that brings the window back, and the pointer over it (tiMouseMove).
+// The notification-area icon: its picture, hint and animation, its
+// balloons, the click that brings the window back, and the pointer over it
+// (tiMouseMove).
 #include <QCursor>
 #include <cmath>
 
@@ -90,4 +91,8 @@ void TForm1::SetTrayAnimate(bool on) {
     FTrayAnimation->start();
   else
     FTrayAnimation->stop();
+}
+
+void TForm1::ShowBalloon(const std::string& title, const std::string& text, int timeout) {
+  FBalloons->ShowBalloon(QString::fromStdString(title), QString::fromStdString(text), timeout);
 }

@@ -10,7 +10,9 @@
 //
 // Member definitions are spread by concern: Unit1.cpp (creation, end,
 // window events), Unit1Settings.cpp, Unit1Controls.cpp, Unit1Preview.cpp,
-// Unit1Host.cpp, Tray.cpp, TrayBalloon.cpp, Unit1Splash.cpp.
+// Unit1Host.cpp, Tray.cpp, Unit1Splash.cpp. Each section below names the
+// file its members are defined in; the host's overrides are under the
+// section of what they show.
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
@@ -58,6 +60,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   ~TForm1() override;
 
   // ---- Components without a place on the window ----------------------------
+  // Made by CreateComponents (Unit1.cpp), CreateDialogs and
+  // CreateQualityMenu (Unit1Controls.cpp) and CreateTray (Tray.cpp).
   QTimer* Timer1;                         // 1000 ms: clock, icon blink, status copy
   QTimer* Timer2;                         // 500 ms: the preview's throttle
   QFileDialog* OpenDialog1;               // browse for the input
@@ -67,6 +71,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   QMenu* PopupMenu1;                      // TrackBar2's quality menu
   std::array<QLabel*, 5> StatusPanels{};  // StatusBar1's five panels
 
+  // ---- Settings file (Unit1Settings.cpp) -----------------------------------
   QString FSettingsFile;  // the settings file's full name
 
   // ---- Seams for front-end tests (real widgets, answers injected) ---------
@@ -140,10 +145,21 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void TrayHoverTick();
   // The tray's balloons (one notification, or the icon's own messages).
   TBalloons* Balloons() const { return FBalloons; }
+  // The host's tray places.
+  void SetTrayHint(const std::string& text) override;
+  void SetTrayAnimate(bool on) override;
+  void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
   int FTrayMoves = 0;      // tiMouseMove calls
   int FHoverBalloons = 0;  // balloons the hover rule showed
 
   // ---- Preview (Unit1Preview.cpp) ------------------------------------------
+  // The host's refresh request, throttled: draws at once when due,
+  // restarts Timer2.
+  void PaintBox1Paint() override;
+  // The host's end of a job's pictures: draws FDstBitmap at once, whatever
+  // the throttle, and keeps a copy of it no larger than the screen for the
+  // preview after the job.
+  void ShowFinalPreview() override;
   // Marks the preview due again; when a system paint was refused since the
   // last draw, asks for one more.
   void Timer2Timer();
@@ -160,14 +176,11 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   const QImage& KeptPreview() const { return FKeptPreview; }
 
   // ---- IVideoHost (Unit1Host.cpp) ------------------------------------------
+  // The rest of the host: its preview places are under Preview, its tray
+  // places under Tray.
   void ProcessMessages() override;
   void ShowMessage(const std::string& text) override;
   void Terminate() override;
-  // The throttled refresh request: draws at once when due, restarts Timer2.
-  void PaintBox1Paint() override;
-  // Draws FDstBitmap at once, whatever the throttle, and keeps a copy of
-  // it no larger than the screen for the preview after the job.
-  void ShowFinalPreview() override;
   void SetL1(const std::string& text) override;
   TJobSettings JobSettings() override;
   std::string MaskFolder() override;
@@ -178,15 +191,13 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   void SetProgressMax(int value) override;
   void SetProgressPosition(int value) override;
   void SetBitBtn2Caption(const std::string& text) override;
-  void SetTrayHint(const std::string& text) override;
-  void SetTrayAnimate(bool on) override;
-  void ShowBalloon(const std::string& title, const std::string& text, int timeout) override;
   // The compression dialog over the window, for the frame the job writes.
   bool ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered, int width,
                         int height) override;
   void SetInputsEnabled(bool enabled) override;
 
  protected:
+  // ---- Window events (Unit1.cpp) -------------------------------------------
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -197,25 +208,33 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   // The window's tests read the preview's throttle through it.
   friend class TForm1TestPeer;
 
+  // ---- Creation (Unit1.cpp) ------------------------------------------------
   void CreateComponents();
   void CreateStatusPanels();
-  void CreateDialogs();
-  void CreateQualityMenu();
   void ConnectHandlers();
   void ApplyFonts();
   // Enter or keypad Enter: presses the push button that has the focus,
   // anywhere else the default button BitBtn2.
   void EnterPressed();
-  // PaintBox1's paint event: a system request draws only when due.
-  void PaintBox1PaintEvent();
+
+  // ---- Controls (Unit1Controls.cpp) ----------------------------------------
+  void CreateDialogs();
+  void CreateQualityMenu();
   // While TrackBar2 is dragged: the position's number in a tip just right
   // of the thumb, level with it (the tip window "TrackBar2Tip").
   void ShowTrackBar2Tip(int position);
+
+  // ---- Preview (Unit1Preview.cpp) ------------------------------------------
+  // PaintBox1's paint event: a system request draws only when due.
+  void PaintBox1PaintEvent();
+
+  // ---- Dialogs (Unit1Host.cpp) ---------------------------------------------
   // Runs `dialog` through FExecDialog or exec().
   int ExecDialog(QDialog& dialog);
   // Shows `text` in a box with an OK button; `error` adds the error icon.
   void MessageBox(const QString& text, bool error);
 
+  // ---- State ---------------------------------------------------------------
   bool FPreviewDue = false;      // the next preview paint may draw
   int FPreviewDraws = 0;         // preview paints that drew
   bool FCloseRequested = false;  // Close during a job: close when it ends
@@ -227,8 +246,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1, public IVideoHost, public 
   bool FPaintMissed = false;         // a system paint was refused
   bool FShownOnce = false;           // centred on the first show
   bool FDestroyed = false;           // FormDestroy ran
-  TForm2* FSplash = nullptr;         // the splash or About window when up
-  int FSplashTicks = 0;              // Timer1 ticks seen by the splash
+  TSplashHolder FSplash{this};       // the splash or About window, the splash's ticks
   TBalloons* FBalloons = nullptr;    // the tray's balloons, one notification
   QTimer* FTrayHover = nullptr;      // 250 ms: the pointer against the icon
   TTrayBalloonRule FBalloonRule;     // tiMouseMove's rule, on Now()

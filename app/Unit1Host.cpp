@@ -1,10 +1,14 @@
 // The core's host: what the engine, the jobs and the video job ask of the
-// window, on the GUI thread. Nothing here pumps except ProcessMessages.
+// window, on the GUI thread. Nothing here pumps but ProcessMessages and the
+// modal boxes (ShowMessage, ChooseCompressor), whose event loops may run
+// any handler. The host's preview places are in Unit1Preview.cpp, its tray
+// places in Tray.cpp.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <algorithm>
 
+#include "CompressDialog.h"
 #include "OrvaloJobs.h"
 #include "TimeText.h"
 #include "Unit1.h"
@@ -68,4 +72,12 @@ void TForm1::SetInputsEnabled(bool enabled) {
   QWidget* const inputs[] = {Edit1, SpeedButton1, Edit2, SpeedButton2, ComboBox1, TrackBar2, cb1, cb2, cb3};
   for (QWidget* input : inputs) input->setEnabled(enabled);
   if (enabled) TrackBar2->setEnabled(cb3->isChecked());
+}
+
+bool TForm1::ChooseCompressor(TCompressOptions& options, const std::vector<TCompressorInfo>& offered,
+                              int width, int height) {
+  TCompressDialog dialog(this, options, offered, width, height);
+  if (ExecDialog(dialog) != QDialog::Accepted) return false;
+  options = dialog.Choice();
+  return true;
 }

@@ -1,4 +1,5 @@
-// TForm2: the window, its labels, its links and its two fades.
+// TForm2: the window, its labels, its links and its two fades; the
+// splash's and the About box's life (TSplashHolder).
 #include "Unit2.h"
 
 #include <QBitmap>
@@ -237,37 +238,42 @@ void TForm2::End() {
   deleteLater();
 }
 
-void StartSplash(QWidget* owner, TForm2*& splash) {
-  splash = new TForm2(owner);
-  splash->FAboutMode = false;
-  splash->FadeIn();
+void TSplashHolder::Start() {
+  FWindow = new TForm2(FOwner);
+  FWindow->FAboutMode = false;
+  FWindow->FadeIn();
 }
 
-void EndSplash(TForm2*& splash) {
-  if (!splash || splash->FAboutMode) return;
-  TForm2* window = splash;
-  splash = nullptr;
+void TSplashHolder::End() {
+  if (!FWindow || FWindow->FAboutMode) return;
+  TForm2* window = FWindow;
+  FWindow = nullptr;
   window->End();
 }
 
-void SplashTimerTick(TForm2*& splash, int& ticks) {
-  if (!splash || splash->FAboutMode) return;
-  if (++ticks <= 4) return;
-  QPointer<TForm2> window(splash);
-  // Ended meanwhile (the About button): EndSplash took care of it.
+void TSplashHolder::Tick() {
+  if (!FWindow || FWindow->FAboutMode) return;
+  if (++FTicks <= 4) return;
+  QPointer<TForm2> window(FWindow);
+  // Ended meanwhile (the About button): End took care of it.
   if (!window->FadeOut() || !window) return;
-  if (splash == window) splash = nullptr;
+  if (FWindow == window) FWindow = nullptr;
   delete window.data();
 }
 
-void ShowAbout(QWidget* owner, TForm2*& splash, const TForm2::TOpener& opener) {
-  EndSplash(splash);
-  auto* about = new TForm2(owner);
+void TSplashHolder::ShowAbout(const TForm2::TOpener& opener) {
+  End();
+  auto* about = new TForm2(FOwner);
   about->FAboutMode = true;
   if (opener) about->SetOpener(opener);
-  splash = about;
+  FWindow = about;
   QPointer<TForm2> guard(about);
   about->exec();
-  if (splash == about) splash = nullptr;
+  if (FWindow == about) FWindow = nullptr;
   delete guard.data();
+}
+
+void TSplashHolder::Close() {
+  delete FWindow;
+  FWindow = nullptr;
 }

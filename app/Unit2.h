@@ -2,6 +2,7 @@
 // TForm2: the borderless, shaped window that shows the program's picture
 // with its title, the maker's line, two slogans and two links. Used twice:
 // as the start-up splash that fades in and out, and as the modal About box.
+// TSplashHolder keeps the one that is up for the main window.
 #include <QDialog>
 #include <QLabel>
 #include <QString>
@@ -93,25 +94,47 @@ class TForm2 : public QDialog {
   bool FEnded = false;
 };
 
-// The splash's life, for TForm1 (FSplash is its member, the tick count
-// program-wide state kept by the caller).
-//
-// StartSplash: FormCreate steps 1-3. Creates the splash owned by `owner`,
-// FAboutMode false, keeps it in `splash` and fades it in (pumps events; a
-// handler may end the splash meanwhile, `splash` is then null).
-void StartSplash(QWidget* owner, TForm2*& splash);
+// The splash's and the About box's life for the main window, which holds
+// one of these: the TForm2 that is up (the splash or the About box, never
+// both) and the Timer1 ticks the splash has seen.
+class TSplashHolder {
+ public:
+  // The windows it makes are owned by `owner` (destroyed with it at the
+  // latest).
+  explicit TSplashHolder(QWidget* owner) : FOwner(owner) {}
+  TSplashHolder(const TSplashHolder&) = delete;
+  TSplashHolder& operator=(const TSplashHolder&) = delete;
 
-// Timer1Timer's splash step: only while `splash` is a splash (not the About
-// box), adds 1 to `ticks`; on the fifth such tick fades it out (pumps
-// events), destroys it and sets `splash` to null.
-void SplashTimerTick(TForm2*& splash, int& ticks);
+  // The start-up splash: creates it (FAboutMode false), keeps it and fades
+  // it in (pumps events; a handler may end the splash meanwhile, Window()
+  // is then null).
+  void Start();
 
-// BitBtn4Click: ends a splash that is still up (at once, without a fade),
-// then creates a fresh About box owned by `owner`, keeps it in `splash`,
-// shows it modally (a nested event loop; any handler may run), destroys it
-// and sets `splash` to null. `opener` replaces the link opener when set.
-void ShowAbout(QWidget* owner, TForm2*& splash, const TForm2::TOpener& opener = {});
+  // Timer1Timer's splash step: only while the window up is the splash (not
+  // the About box), adds 1 to Ticks(); on the fifth such tick fades it out
+  // (pumps events) and destroys it.
+  void Tick();
 
-// Ends a splash (not the About box) at once: hides it, schedules its
-// destruction and sets `splash` to null. Safe inside a fade of that splash.
-void EndSplash(TForm2*& splash);
+  // BitBtn4Click: ends a splash that is still up (at once, without a fade),
+  // then creates a fresh About box, keeps it, shows it modally (a nested
+  // event loop; any handler may run) and destroys it. `opener` replaces
+  // the link opener when set.
+  void ShowAbout(const TForm2::TOpener& opener = {});
+
+  // Ends a splash (not the About box) at once: hides it and schedules its
+  // destruction. Safe inside a fade of that splash.
+  void End();
+
+  // Destroys the splash or the About box now, if one is up.
+  void Close();
+
+  // The splash or the About box while one is up; null otherwise.
+  TForm2* Window() const { return FWindow; }
+  // Timer1 ticks the splash has seen.
+  int Ticks() const { return FTicks; }
+
+ private:
+  QWidget* FOwner;
+  TForm2* FWindow = nullptr;
+  int FTicks = 0;
+};

@@ -47,23 +47,26 @@ int main(int argc, char** argv) {
   window.show();
   Settle(500);
   TForm2* splash = VisibleSplash();
-  TForm2* own = nullptr;
+  TSplashHolder own(&window);
   if (!splash) {
-    StartSplash(&window, own);
-    splash = own;
+    own.Start();
+    splash = own.Window();
   }
   Settle(800);
   const QRect area = window.frameGeometry().united(splash->frameGeometry()).adjusted(-20, -20, 20, 20);
   bool ok = SaveScreen(area.intersected(QGuiApplication::primaryScreen()->geometry()), out + "/splash.png");
-  splash->hide();
-  delete splash;
+  // The splash is the window's own or ours; its holder destroys it.
+  if (splash == own.Window())
+    own.Close();
+  else
+    window.CloseSplash();
 
-  TForm2* about = nullptr;
+  TSplashHolder about(&window);
   QTimer::singleShot(1200, [&] {
-    const QRect box = about->frameGeometry().adjusted(-20, -20, 20, 20);
+    const QRect box = about.Window()->frameGeometry().adjusted(-20, -20, 20, 20);
     ok = SaveScreen(box, out + "/about.png") && ok;
-    about->Image1Click();
+    about.Window()->Image1Click();
   });
-  ShowAbout(&window, about);
+  about.ShowAbout();
   return ok ? 0 : 1;
 }

@@ -244,47 +244,50 @@ void TestUnit2::FadesStepThroughTheirOpacities() {
 
 void TestUnit2::SplashGoesOnTheFifthTick() {
   QWidget owner;
-  TForm2* splash = nullptr;
-  StartSplash(&owner, splash);
+  TSplashHolder holder(&owner);
+  holder.Start();
+  TForm2* splash = holder.Window();
   QVERIFY(splash);
   QVERIFY(!splash->FAboutMode);
   QVERIFY(splash->isVisible());
   QVERIFY(!splash->isModal());
   if (TForm2::PlatformHasOpacity()) QCOMPARE(qRound(splash->windowOpacity() * 255), 250);
   QPointer<TForm2> watch(splash);
-  int ticks = 0;
+  QCOMPARE(holder.Ticks(), 0);
   for (int i = 1; i <= 4; ++i) {
-    SplashTimerTick(splash, ticks);
-    QCOMPARE(ticks, i);
-    QVERIFY(splash && splash->isVisible());
+    holder.Tick();
+    QCOMPARE(holder.Ticks(), i);
+    QVERIFY(holder.Window() && holder.Window()->isVisible());
   }
-  SplashTimerTick(splash, ticks);
-  QCOMPARE(ticks, 5);
-  QVERIFY(!splash);
+  holder.Tick();
+  QCOMPARE(holder.Ticks(), 5);
+  QVERIFY(!holder.Window());
   QVERIFY(!watch);
   // Without a splash the ticks are not counted.
-  SplashTimerTick(splash, ticks);
-  QCOMPARE(ticks, 5);
+  holder.Tick();
+  QCOMPARE(holder.Ticks(), 5);
 }
 
 void TestUnit2::ClickOnTheSplashPictureDoesNothing() {
   QWidget owner;
-  TForm2* splash = nullptr;
-  StartSplash(&owner, splash);
+  TSplashHolder holder(&owner);
+  holder.Start();
+  TForm2* splash = holder.Window();
   Click(splash->Image1, QPoint(310, 290));
   QTest::keyClick(splash, Qt::Key_Escape);
   QCoreApplication::processEvents();
   QVERIFY(splash->isVisible());
-  delete splash;
+  holder.Close();
 }
 
 void TestUnit2::AboutIsModalAndClosesOnAPictureClick() {
   QWidget owner;
   owner.show();
-  TForm2* splash = nullptr;
+  TSplashHolder holder(&owner);
   QPointer<TForm2> seen;
   bool modal = false, aboutMode = false, visible = false;
   QTimer::singleShot(50, [&] {
+    TForm2* splash = holder.Window();
     seen = splash;
     modal = QApplication::activeModalWidget() == splash && splash->isModal();
     aboutMode = splash->FAboutMode;
@@ -294,52 +297,52 @@ void TestUnit2::AboutIsModalAndClosesOnAPictureClick() {
     QVERIFY(splash->isVisible());
     Click(splash->Image1, QPoint(310, 290));
   });
-  ShowAbout(&owner, splash, [](const QUrl&) {});
+  holder.ShowAbout([](const QUrl&) {});
   QVERIFY(modal);
   QVERIFY(aboutMode);
   QVERIFY(visible);
-  QVERIFY(!splash);
+  QVERIFY(!holder.Window());
   QVERIFY(!seen);  // destroyed when the modal showing ended
 }
 
 void TestUnit2::AboutWhileTheSplashIsUpEndsTheSplash() {
   QWidget owner;
   owner.show();
-  TForm2* splash = nullptr;
-  StartSplash(&owner, splash);
-  QPointer<TForm2> first(splash);
+  TSplashHolder holder(&owner);
+  holder.Start();
+  QPointer<TForm2> first(holder.Window());
   bool splashGone = false;
   QTimer::singleShot(50, [&] {
+    TForm2* splash = holder.Window();
     splashGone = !first || first->isHidden();
     QVERIFY(splash && splash != first.data() && splash->FAboutMode);
     splash->Image1Click();
   });
-  ShowAbout(&owner, splash);
+  holder.ShowAbout();
   QVERIFY(splashGone);
   FlushDeletes();
   QVERIFY(!first);
-  QVERIFY(!splash);
+  QVERIFY(!holder.Window());
   // The ticks no longer see a splash.
-  int ticks = 0;
-  SplashTimerTick(splash, ticks);
-  QCOMPARE(ticks, 0);
+  holder.Tick();
+  QCOMPARE(holder.Ticks(), 0);
 }
 
 void TestUnit2::AboutTwiceMakesAFreshWindowEachTime() {
   QWidget owner;
   owner.show();
-  TForm2* splash = nullptr;
+  TSplashHolder holder(&owner);
   QList<QPointer<TForm2>> windows;
   for (int i = 0; i < 2; ++i) {
     QTimer::singleShot(30, [&] {
-      windows << QPointer<TForm2>(splash);
-      splash->Image1Click();
+      windows << QPointer<TForm2>(holder.Window());
+      holder.Window()->Image1Click();
     });
-    ShowAbout(&owner, splash);
+    holder.ShowAbout();
   }
   QCOMPARE(windows.size(), 2);
   QVERIFY(!windows[0] && !windows[1]);
-  QVERIFY(!splash);
+  QVERIFY(!holder.Window());
 }
 
 void TestUnit2::AboutDuringTheFadeOutEndsTheSplash() {
@@ -347,23 +350,24 @@ void TestUnit2::AboutDuringTheFadeOutEndsTheSplash() {
   // platform fades; elsewhere the splash is gone before the click).
   QWidget owner;
   owner.show();
-  TForm2* splash = nullptr;
-  StartSplash(&owner, splash);
-  QPointer<TForm2> first(splash);
-  int ticks = 4;
+  TSplashHolder holder(&owner);
+  holder.Start();
+  QPointer<TForm2> first(holder.Window());
+  for (int i = 0; i < 4; ++i) holder.Tick();
   bool aboutShown = false;
   QTimer::singleShot(100, [&] {
     QTimer::singleShot(50, [&] {
+      TForm2* splash = holder.Window();
       aboutShown = splash && splash->FAboutMode && splash->isVisible();
       if (splash) splash->Image1Click();
     });
-    ShowAbout(&owner, splash);
+    holder.ShowAbout();
   });
-  SplashTimerTick(splash, ticks);
+  holder.Tick();
   QTRY_VERIFY(aboutShown);
   FlushDeletes();
   QVERIFY(!first);
-  QVERIFY(!splash);
+  QVERIFY(!holder.Window());
 }
 
 QTEST_MAIN(TestUnit2)

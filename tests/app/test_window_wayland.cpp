@@ -102,10 +102,10 @@ void TestWindowWayland::WindowDrawsAndAJobRuns() {
 void TestWindowWayland::SplashShowsOnlyItsPicture() {
   const QImage before = Screenshot(QString());
   QWidget owner;
-  TForm2* splash = nullptr;
-  StartSplash(&owner, splash);
-  QVERIFY(splash);
-  QVERIFY(QTest::qWaitForWindowExposed(splash));
+  TSplashHolder splash(&owner);
+  splash.Start();
+  QVERIFY(splash.Window());
+  QVERIFY(QTest::qWaitForWindowExposed(splash.Window()));
   const QImage after = Screenshot(QStringLiteral("wayland-splash.png"));
   QCOMPARE(after.size(), before.size());
   // Only the picture's subject covers the desktop: no yellow, and no more
@@ -118,7 +118,7 @@ void TestWindowWayland::SplashShowsOnlyItsPicture() {
   QCOMPARE(CountColour(after, qRgb(255, 255, 0)), 0);
   QVERIFY(changed > subject / 2);
   QVERIFY(changed <= subject);
-  EndSplash(splash);
+  splash.End();
 }
 
 void TestWindowWayland::EscapeClosesAndSaves() {
