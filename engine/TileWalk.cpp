@@ -124,71 +124,21 @@ TTileWalk::TTileWalk(const TWalkPlan& plan, const TWalkInput& input, int threads
     }
   FChunkMajor = inside == 0 || (N >= kStrip && inside * 4 <= tiles);
   FStride = RoundUp(widest, kStrip) + kStrip;
-  FRingChunks = ChunksFor(widest);
   if (FChunkMajor) {
     FRowValues = kStrip;
     FChunkValues = ChunkValues(N);
-    FChannelValues = FRingChunks * FChunkValues;
+    FChannelValues = ChunksFor(widest) * FChunkValues;
   } else {
     FRowValues = FStride;
     FChunkValues = kStrip;
     FChannelValues = static_cast<std::ptrdiff_t>(N) * FStride;
   }
   // The spectra of a strip; a second one lets the next strip's forward
-  // transform overlap the current strip's tiles, unless a whole strip's
-  // chunks would cost more than about two bytes an image pixel (1920 x
-  // 1080 gray level 3: 8 MiB more to fault in, and no faster with it on
-  // two cores).
-  FSlots = static_cast<std::size_t>(C) * FChannelValues * 8 <= 2u * plan.W * plan.H ? 2 : 1;
-  // A ring of chunks where one channel's tiles start on chunk boundaries:
-  // a tile's chunks (one more where it starts inside one) and those of the
-  // next two tiles.
-  FOrder.assign(strips, {});
-  FTileFirst.assign(strips, {});
-  FTileEnd.assign(strips, {});
-  FFreeAfter.assign(strips, {});
-  FChunkBase.assign(strips + 1, 0);
-  if (FChunkMajor && C == 1) {
-    int stepChunks = 1;
-    for (const TWalkStrip& s : plan.strips)
-      for (std::size_t t = 1; t < s.tileX.size(); ++t)
-        stepChunks = std::max(stepChunks, ChunksFor(s.tileX[t] - s.tileX[t - 1]));
-    int ring = ChunksFor(N) + 1 + 2 * stepChunks;
-    // As many more as fill its last 2 MiB: huge pages then back all of it
-    // (TAlignedAllocator), where a block that wastes more of its last huge
-    // page would be faulted in 4 KiB at a time.
-    const std::size_t chunkBytes = static_cast<std::size_t>(FChunkValues) * sizeof(double);
-    if (ring * chunkBytes >= kHugeBlock) ring = static_cast<int>(MappedBytes(ring * chunkBytes) / chunkBytes);
-    if (ring < FRingChunks) {
-      FRingChunks = ring;
-      FChannelValues = FRingChunks * FChunkValues;
-    }
-  }
-  for (std::size_t k = 0; k < strips; ++k) {
-    FChunkBase[k + 1] = FChunkBase[k] + static_cast<std::size_t>(FChunks[k]);
-    const TWalkStrip& s = plan.strips[k];
-    if (FChunks[k] <= FRingChunks) continue;
-    std::vector<int>& order = FOrder[k];
-    int next = 0;  // the next chunk to compute
-    for (std::size_t t = 0; t < s.tileX.size(); ++t) {
-      const int local = s.tileX[t] - s.xBegin;
-      FTileFirst[k].push_back(local / kStrip);
-      FTileEnd[k].push_back((local + N - 1) / kStrip + 1);
-      for (; next < FTileEnd[k].back(); ++next) order.push_back(-(next + 1));
-      order.push_back(static_cast<int>(t));
-    }
-    for (; next < FChunks[k]; ++next) order.push_back(-(next + 1));
-    // Chunk j takes the place of chunk j - FRingChunks: every tile that
-    // reads that chunk (they all come before chunk j in the order) must
-    // have been released.
-    FFreeAfter[k].assign(static_cast<std::size_t>(FChunks[k]), 0);
-    for (int j = FRingChunks; j < FChunks[k]; ++j)
-      for (std::size_t t = 0; t < s.tileX.size(); ++t)
-        if (FTileFirst[k][t] <= j - FRingChunks)
-          FFreeAfter[k][j] = FSeqStart[k] + static_cast<long long>(t) + 1;
-  }
-  FChunkDone.reset(new std::atomic<bool>[std::max<std::size_t>(1, FChunkBase.back())]());
+  // transform overlap the current strip's tiles, unless it would cost more
+  // than about two bytes an image pixel (1920 x 1080 gray level 3: 8 MiB
+  // more to fault in, and no faster with it on two cores).
   const std::size_t slotValues = static_cast<std::size_t>(C) * FChannelValues;
+  FSlots = slotValues * 8 <= 2u * plan.W * plan.H ? 2 : 1;
   for (int i = 0; i < FSlots; ++i) {
     FSpectra.emplace_back(slotValues);
     FColMax.emplace_back(static_cast<std::size_t>(C) * FStride);
@@ -225,7 +175,6 @@ void TTileWalk::Start() {
   Stop();
   const std::size_t strips = FPlan.strips.size();
   for (std::size_t k = 0; k < strips; ++k) FFwdDone[k] = FTilesDone[k] = 0;
-  for (std::size_t i = 0; i < FChunkBase.back(); ++i) FChunkDone[i] = false;
   for (int i = 0; i < FRing; ++i) FReady[i] = 0;
   FReleased = 0;
   FNextTask = 0;
@@ -283,26 +232,16 @@ const uint8_t* TTileWalk::WaitResult(long long seq, std::chrono::microseconds wa
   return FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N;
 }
 
-bool TTileWalk::RingReady(std::size_t k, long long sub) {
-  const int e = FOrder[k][static_cast<std::size_t>(sub)];
-  if (e < 0) return FReleased.load() >= FFreeAfter[k][static_cast<std::size_t>(-e - 1)];
-  for (int j = FTileFirst[k][e]; j < FTileEnd[k][e]; ++j)
-    if (!FChunkDone[FChunkBase[k] + j].load(std::memory_order_acquire)) return false;
-  return FSeqStart[k] + e < FReleased.load() + FRing;
-}
-
 bool TTileWalk::Runnable(long long task) {
   std::size_t k = FCallerStrip;
   while (task >= FTaskStart[k + 1]) ++k;
   const long long sub = task - FTaskStart[k];
   const long long forwardTasks = static_cast<long long>(FChunks[k]) * FPlan.strips[k].channelCount;
-  const bool forward = FOrder[k].empty() ? sub < forwardTasks : FOrder[k][static_cast<std::size_t>(sub)] < 0;
-  if (forward && k >= static_cast<std::size_t>(FSlots)) {
+  if (sub < forwardTasks) {
+    if (k < static_cast<std::size_t>(FSlots)) return true;
     const std::size_t old = k - FSlots;
-    if (FTilesDone[old].load() != FSeqStart[old + 1] - FSeqStart[old]) return false;
+    return FTilesDone[old].load() == FSeqStart[old + 1] - FSeqStart[old];
   }
-  if (!FOrder[k].empty()) return RingReady(k, sub);
-  if (forward) return true;
   const long long seq = FSeqStart[k] + sub - forwardTasks;
   return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing;
 }
@@ -336,35 +275,21 @@ bool TTileWalk::RunTask(TWorker& w, long long task, std::size_t& k) {
   const long long sub = task - FTaskStart[k];
   const int C = FPlan.strips[k].channelCount;
   const long long forwardTasks = static_cast<long long>(FChunks[k]) * C;
-  const bool ring = !FOrder[k].empty();
-  const int e = ring ? FOrder[k][static_cast<std::size_t>(sub)] : 0;
-  if (ring ? e < 0 : sub < forwardTasks) {
+  if (sub < forwardTasks) {
     // The slot must be free: every tile of the strip that used it done.
     if (k >= static_cast<std::size_t>(FSlots)) {
       const std::size_t old = k - FSlots;
       const int oldTiles = static_cast<int>(FSeqStart[old + 1] - FSeqStart[old]);
       if (!WaitFor([&] { return FTilesDone[old].load() == oldTiles; })) return false;
     }
-    if (ring) {
-      // Its place in the ring must be free.
-      if (!WaitFor([&] { return RingReady(k, sub); })) return false;
-      Forward(w, static_cast<int>(k), 0, -e - 1);
-      FChunkDone[FChunkBase[k] + (-e - 1)].store(true, std::memory_order_release);
-      FFwdDone[k].fetch_add(1);
-      if (FWaiting.load() > 0) Wake();
-      return true;
-    }
     Forward(w, static_cast<int>(k), static_cast<int>(sub / FChunks[k]), static_cast<int>(sub % FChunks[k]));
     if (FFwdDone[k].fetch_add(1) + 1 == forwardTasks) Wake();
     return true;
   }
-  const long long t = ring ? e : sub - forwardTasks;
+  const long long t = sub - forwardTasks;
   const long long seq = FSeqStart[k] + t;
-  if (ring) {
-    if (!WaitFor([&] { return RingReady(k, sub); })) return false;
-  } else if (!WaitFor([&] { return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing; })) {
+  if (!WaitFor([&] { return FFwdDone[k].load() == forwardTasks && seq < FReleased.load() + FRing; }))
     return false;
-  }
   const int slot = static_cast<int>(seq % FRing);
   Tile(w, static_cast<int>(k), static_cast<int>(t / C), static_cast<int>(t % C),
        FLevels.data() + static_cast<std::size_t>(slot) * FPlan.N * FPlan.N);
@@ -407,20 +332,18 @@ void TTileWalk::Forward(TWorker& w, int strip, int channel, int chunk) {
   const std::ptrdiff_t local = x - s.xBegin;
   // The spectrum keeps the real part.
   k.Transform(w.re, w.im, N, FForward, 0,
-              FSpectra[slot].data() + channel * FChannelValues + ChunkPlace(chunk), FRowValues,
+              FSpectra[slot].data() + channel * FChannelValues + chunk * FChunkValues, FRowValues,
               FColMax[slot].data() + channel * FStride + local,
               FColMin[slot].data() + channel * FStride + local);
 }
 
 const double* TTileWalk::SpectrumColumns(TWorker& w, const double* channelBase, std::ptrdiff_t local,
                                          std::ptrdiff_t& rowValues) {
-  const int chunk = static_cast<int>(local / kStrip);
-  const double* at = channelBase + ChunkPlace(chunk) + local % kStrip;
+  const double* at = channelBase + (local / kStrip) * FChunkValues + local % kStrip;
   rowValues = FRowValues;
   if (!FChunkMajor || local % kStrip == 0) return at;
-  // The next chunk may lie at the ring's start.
-  GatherColumns(at - local % kStrip, ChunkPlace(chunk + 1) - ChunkPlace(chunk), FRowValues,
-                static_cast<int>(local % kStrip), FPlan.N, w.gathered.data());
+  GatherColumns(at - local % kStrip, FChunkValues, FRowValues, static_cast<int>(local % kStrip), FPlan.N,
+                w.gathered.data());
   rowValues = kStrip;
   return w.gathered.data();
 }

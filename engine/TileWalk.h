@@ -152,26 +152,6 @@ class TTileWalk {
   // tiles start inside a chunk (small steps).
   bool FChunkMajor = false;
   std::ptrdiff_t FRowValues = 0, FChunkValues = 0, FChannelValues = 0;
-  // Chunk-major strips of one channel keep a ring of FRingChunks chunks
-  // (chunk j in place j % FRingChunks), enough for a tile and the chunks
-  // of the next ones: a strip's forward chunks and its tiles then take
-  // turns (FOrder), and chunk j is written only once every tile that reads
-  // chunk j - FRingChunks has been released. Other strips keep all their
-  // chunks (FRingChunks is then their chunk count) and go forward chunks
-  // first.
-  int FRingChunks = 0;
-  // Per strip with a ring: its tasks in order, a forward chunk j as
-  // -(j + 1), a tile t as t; the results that must be released before
-  // chunk j may be written (FFreeAfter, 0 for none); each tile's chunks
-  // [FTileFirst, FTileEnd). Empty for strips without a ring.
-  std::vector<std::vector<int>> FOrder, FTileFirst, FTileEnd;
-  std::vector<std::vector<long long>> FFreeAfter;
-  std::vector<std::size_t> FChunkBase;              // per strip: its first flag in FChunkDone
-  std::unique_ptr<std::atomic<bool>[]> FChunkDone;  // per strip and chunk: forward done
-  // The place of chunk `chunk` in a strip spectrum.
-  std::ptrdiff_t ChunkPlace(int chunk) const { return (chunk % FRingChunks) * FChunkValues; }
-  // Whether the tasks a ring strip's task `sub` waits for are done.
-  bool RingReady(std::size_t k, long long sub);
   std::ptrdiff_t FStride = 0;                                      // per channel: column ranges
   std::vector<TAlignedBuffer<double>> FSpectra, FColMax, FColMin;  // per slot
   std::vector<long long> FTaskStart, FSeqStart;                    // per strip, + end
